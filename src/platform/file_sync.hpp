@@ -1,0 +1,44 @@
+// A file written from its start and flushed to the disk before anyone relies on it.
+#ifndef TARN_PLATFORM_FILE_SYNC_HPP_
+#define TARN_PLATFORM_FILE_SYNC_HPP_
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+namespace tarn::platform {
+
+// An open file for writing, without buffering of its own. Move-only; closes on destruction
+// (ignoring errors there: call close() to see them).
+class OutputFile {
+ public:
+  // Creates the file, or empties it when it exists.
+  [[nodiscard]] static std::expected<OutputFile, std::error_code> create(const std::filesystem::path& path);
+
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  // Writes all of `data` at the current end.
+  [[nodiscard]] std::error_code write(std::span<const std::byte> data);
+  // Flushes the file's data to the disk.
+  [[nodiscard]] std::error_code sync();
+  // Closes the file; later calls of any member fail with bad_file_descriptor.
+  std::error_code close();
+
+  [[nodiscard]] bool is_open() const noexcept { return handle_ != kClosed; }
+
+ private:
+  static constexpr std::intptr_t kClosed = -1;
+  explicit OutputFile(std::intptr_t handle) noexcept : handle_(handle) {}
+  std::intptr_t handle_ = kClosed;
+};
+
+}  // namespace tarn::platform
+
+#endif  // TARN_PLATFORM_FILE_SYNC_HPP_
