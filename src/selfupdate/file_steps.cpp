@@ -1,0 +1,119 @@
+#include "selfupdate/file_steps.hpp"
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include "logging/log.hpp"
+#include "selfupdate/launcher_files.hpp"
+
+namespace tarn::selfupdate {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTarget = "tarn_launcher::selfupdate";
+
+// Whether the file's metadata can be read, which is what "exists" means for the update files.
+bool metadata_readable(const fs::path& path) {
+  std::error_code ec;
+  static_cast<void>(fs::status(path, ec));
+  return !ec;
+}
+
+// The error that the last failed stream operation left in errno.
+std::error_code errno_error() {
+  const int code = errno;
+  return code != 0 ? std::error_code(code, std::generic_category())
+                   : std::make_error_code(std::errc::io_error);
+}
+
+std::error_code write_file(const fs::path& path, std::string_view bytes) {
+  errno = 0;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return errno_error();
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return errno_error();
+  return {};
+}
+
+// Removes a file, never a folder. A missing file is std::errc::no_such_file_or_directory.
+std::error_code remove_file(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (ec) return ec;
+  if (fs::is_directory(status)) return std::make_error_code(std::errc::is_a_directory);
+  if (!fs::remove(path, ec) && !ec) return std::make_error_code(std::errc::no_such_file_or_directory);
+  return ec;
+}
+
+void log_not_restored(const std::error_code& error) {
+  TARN_LOG_ERROR(kTarget, "could not restore the old launcher", logging::display("error", error.message()));
+}
+
+}  // namespace
+
+std::expected<void, SelfUpdateError> write_atomic(const fs::path& path, std::string_view bytes) {
+  const fs::path temporary = fs::path(path).replace_extension("tmp");
+  if (std::error_code ec = write_file(temporary, bytes)) {
+    return std::unexpected(SelfUpdateError::io("writing", temporary, ec));
+  }
+  std::error_code ec;
+  fs::rename(temporary, path, ec);
+  if (ec) return std::unexpected(SelfUpdateError::io("renaming into", path, ec));
+  return {};
+}
+
+void remove_file_logged(const fs::path& path) {
+  const std::error_code ec = remove_file(path);
+  if (!ec) {
+    TARN_LOG_INFO(kTarget, "removed", logging::display("path", path));
+  } else if (ec != std::errc::no_such_file_or_directory) {
+    TARN_LOG_WARN(kTarget, "could not remove", logging::display("path", path),
+                  logging::display("error", ec.message()));
+  }
+}
+
+void roll_back(const fs::path& launcher_dir) {
+  const fs::path old_exe = launcher_dir / kOldExe;
+  if (metadata_readable(old_exe)) {
+    const fs::path current = launcher_dir / kLauncherExe;
+    remove_file_logged(current);
+    std::error_code ec;
+    fs::rename(old_exe, current, ec);
+    if (ec) log_not_restored(ec);
+  }
+  remove_file_logged(launcher_dir / kUpdatePending);
+}
+
+std::expected<void, SelfUpdateError> swap_in(const fs::path& launcher_dir) {
+  const fs::path old_exe = launcher_dir / kOldExe;
+  const fs::path current = launcher_dir / kLauncherExe;
+  const fs::path download = launcher_dir / kDownload;
+
+  if (metadata_readable(old_exe)) {
+    if (std::error_code ec = remove_file(old_exe))
+      return std::unexpected(SelfUpdateError::io("removing", old_exe, ec));
+  }
+  bool moved_aside = false;
+  if (metadata_readable(current)) {
+    std::error_code ec;
+    fs::rename(current, old_exe, ec);
+    if (ec) return std::unexpected(SelfUpdateError::io("renaming aside", current, ec));
+    moved_aside = true;
+  }
+  std::error_code ec;
+  fs::rename(download, current, ec);
+  if (ec) {
+    if (moved_aside) {
+      std::error_code restore;
+      fs::rename(old_exe, current, restore);
+      if (restore) log_not_restored(restore);
+    }
+    return std::unexpected(SelfUpdateError::io("moving into place", download, ec));
+  }
+  return {};
+}
+
+}  // namespace tarn::selfupdate
