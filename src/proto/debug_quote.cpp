@@ -1,0 +1,123 @@
+#include "proto/debug_quote.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cstdint>
+#include <iterator>
+#include <utility>
+
+namespace tarn::launcher_proto {
+namespace {
+
+// Characters that do not print: separators other than the space, format characters, private use
+// and noncharacters. Inclusive ranges, sorted.
+constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 29> kHidden = {{
+    {0x00A0, 0x00A0},   {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+    {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x1680, 0x1680},   {0x180E, 0x180E},
+    {0x2000, 0x200F},   {0x2028, 0x202F},   {0x205F, 0x2064},   {0x2066, 0x206F},   {0x3000, 0x3000},
+    {0xE000, 0xF8FF},   {0xFDD0, 0xFDEF},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0xFFFE, 0xFFFF},
+    {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+    {0x1FFFE, 0x1FFFF}, {0x2FFFE, 0x2FFFF}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+}};
+
+bool prints(std::uint32_t cp) {
+  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp >= 0xF0000)
+    return false;  // controls; planes 15-16 are private use
+  for (const auto& [first, last] : kHidden) {
+    if (cp >= first && cp <= last) return false;
+  }
+  return true;
+}
+
+// Decodes one UTF-8 character at `i`; returns its length, or 0 for a byte that starts none.
+std::size_t decode(std::string_view s, std::size_t i, std::uint32_t& cp) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  std::size_t len = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1Fu;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0Fu;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07u;
+  } else {
+    return 0;
+  }
+  if (s.size() - i < len) return 0;
+  for (std::size_t j = 1; j < len; ++j) {
+    const auto b = static_cast<unsigned char>(s[i + j]);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3Fu);
+  }
+  const std::uint32_t min = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+}  // namespace
+
+void append_debug_quoted(std::string& out, std::string_view text) {
+  out.push_back('"');
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        ++i;
+        continue;
+      case '\\':
+        out += "\\\\";
+        ++i;
+        continue;
+      case '\t':
+        out += "\\t";
+        ++i;
+        continue;
+      case '\r':
+        out += "\\r";
+        ++i;
+        continue;
+      case '\n':
+        out += "\\n";
+        ++i;
+        continue;
+      case '\0':
+        out += "\\0";
+        ++i;
+        continue;
+      default:
+        break;
+    }
+    std::uint32_t cp = static_cast<unsigned char>(c);
+    std::size_t len = 1;
+    if (cp >= 0x80) {
+      len = decode(text, i, cp);
+      if (len == 0) {
+        // Not UTF-8: show the byte itself.
+        fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned char>(c));
+        ++i;
+        continue;
+      }
+    }
+    if (prints(cp)) {
+      out.append(text.substr(i, len));
+    } else {
+      fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", cp);
+    }
+    i += len;
+  }
+  out.push_back('"');
+}
+
+std::string debug_quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  append_debug_quoted(out, text);
+  return out;
+}
+
+}  // namespace tarn::launcher_proto
