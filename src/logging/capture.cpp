@@ -11,9 +11,13 @@ std::optional<std::string> CapturedRecord::field(std::string_view name) const {
   return std::nullopt;
 }
 
-Capture::Capture() { install(this, Filter::at(Level::kTrace)); }
+Capture::Capture() {
+  install(this, Filter::at(Level::kTrace));
+}
 
-Capture::~Capture() { install(nullptr, Filter{}); }
+Capture::~Capture() {
+  uninstall(*this);
+}
 
 void Capture::consume(const Record& record) noexcept {
   CapturedRecord r{.level = record.level,

@@ -1,45 +1,114 @@
 #include "logging/format.hpp"
 
-#include <fmt/chrono.h>
-#include <fmt/format.h>
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+#include "logging/quote.hpp"
 
 namespace tarn::logging {
+namespace {
+
+template <class T>
+void append_decimal(std::string& out, T value) {
+  std::array<char, 24> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  out.append(digits.data(), end);
+}
+
+// Writes `value` as exactly `width` digits, most significant first.
+char* put_digits(char* p, std::uint32_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return p + width;
+}
+
+std::string_view level_label(Level level) {
+  switch (level) {
+    case Level::kError:
+      return "ERROR";
+    case Level::kWarn:
+      return " WARN";
+    case Level::kInfo:
+      return " INFO";
+    case Level::kDebug:
+      return "DEBUG";
+    case Level::kTrace:
+      return "TRACE";
+  }
+  return "?????";
+}
+
+}  // namespace
 
 void append_value(std::string& out, const Field& field) {
   switch (field.kind) {
-    case Field::Kind::kText: {
-      out.push_back('"');
-      for (char c : field.text()) {
-        switch (c) {
-          case '\\': out += "\\\\"; break;
-          case '"': out += "\\\""; break;
-          case '\t': out += "\\t"; break;
-          case '\r': out += "\\r"; break;
-          case '\n': out += "\\n"; break;
-          default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-              fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", static_cast<unsigned>(c));
-            } else {
-              out.push_back(c);
-            }
-        }
-      }
-      out.push_back('"');
+    case Field::Kind::kText:
+      append_quoted(out, field.text());
       break;
-    }
     case Field::Kind::kDisplay:
-    case Field::Kind::kDebug: out += field.text(); break;
-    case Field::Kind::kSigned: fmt::format_to(std::back_inserter(out), "{}", field.signed_value); break;
-    case Field::Kind::kUnsigned: fmt::format_to(std::back_inserter(out), "{}", field.unsigned_value); break;
-    case Field::Kind::kBool: out += field.bool_value ? "true" : "false"; break;
+    case Field::Kind::kDebug:
+      out += field.text();
+      break;
+    case Field::Kind::kSigned:
+      append_decimal(out, field.signed_value);
+      break;
+    case Field::Kind::kUnsigned:
+      append_decimal(out, field.unsigned_value);
+      break;
+    case Field::Kind::kBool:
+      out += field.bool_value ? "true" : "false";
+      break;
   }
 }
 
+void append_utc_time(std::string& out, std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const auto micros = floor<microseconds>(time);
+  const auto day = floor<days>(micros);
+  const year_month_day date{day};
+  const hh_mm_ss clock{micros - day};
+
+  const int year = static_cast<int>(date.year());
+  if (year < 0 || year > 9999) {
+    // Four digits cover every clock this program meets; anything else still gets a readable date.
+    append_decimal(out, year);
+    out.push_back('-');
+  } else {
+    std::array<char, 5> y{};
+    put_digits(y.data(), static_cast<std::uint32_t>(year), 4);
+    y[4] = '-';
+    out.append(y.data(), y.size());
+  }
+  std::array<char, 23> rest{};
+  char* p = rest.data();
+  p = put_digits(p, static_cast<unsigned>(date.month()), 2);
+  *p++ = '-';
+  p = put_digits(p, static_cast<unsigned>(date.day()), 2);
+  *p++ = 'T';
+  p = put_digits(p, static_cast<std::uint32_t>(clock.hours().count()), 2);
+  *p++ = ':';
+  p = put_digits(p, static_cast<std::uint32_t>(clock.minutes().count()), 2);
+  *p++ = ':';
+  p = put_digits(p, static_cast<std::uint32_t>(clock.seconds().count()), 2);
+  *p++ = '.';
+  p = put_digits(p, static_cast<std::uint32_t>(clock.subseconds().count()), 6);
+  *p++ = 'Z';
+  out.append(rest.data(), p);
+}
+
 std::string format_line(const Record& record) {
-  static constexpr std::string_view kLevels[] = {"", "ERROR", " WARN", " INFO", "DEBUG", "TRACE"};
-  auto micros = std::chrono::floor<std::chrono::microseconds>(record.time);
-  std::string line = fmt::format("{:%Y-%m-%dT%H:%M:%S}Z {} {}: {}", micros,
-                                 kLevels[static_cast<int>(record.level)], record.target, record.message);
+  std::string line;
+  line.reserve(64 + record.target.size() + record.message.size() + 24 * record.fields.size());
+  append_utc_time(line, record.time);
+  line.push_back(' ');
+  line += level_label(record.level);
+  line.push_back(' ');
+  line += record.target;
+  line += ": ";
+  line += record.message;
   for (const Field& f : record.fields) {
     line.push_back(' ');
     line += f.name;

@@ -2,6 +2,7 @@
 #ifndef TARN_LOGGING_FORMAT_HPP_
 #define TARN_LOGGING_FORMAT_HPP_
 
+#include <chrono>
 #include <string>
 
 #include "logging/log.hpp"
@@ -12,7 +13,11 @@ namespace tarn::logging {
 // Appends a field's value as a log line writes it.
 void append_value(std::string& out, const Field& field);
 
-// The whole line, ending in a line feed.
+// Appends `time` as UTC "YYYY-MM-DDTHH:MM:SS.ffffffZ".
+void append_utc_time(std::string& out, std::chrono::system_clock::time_point time);
+
+// The whole line, ending in a line feed:
+// "2024-05-01T12:00:00.000042Z  INFO tarn_launcher::worker: message name=value ...".
 [[nodiscard]] std::string format_line(const Record& record);
 
 }  // namespace tarn::logging

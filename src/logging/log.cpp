@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "logging/sink.hpp"
 
@@ -10,14 +13,37 @@ namespace tarn::logging {
 namespace {
 
 struct Output {
-  Sink* sink;
-  Filter filter;
+  Output(Sink* s, Filter f) : sink(s), filter(std::move(f)) {}
+
+  Sink* const sink;
+  const Filter filter;
+  // Records being handed to `sink` right now; install() waits for them before it returns.
+  std::atomic<std::uint32_t> users{0};
 };
 
-// Replaced whole by install(); the old one is kept alive so that a record in flight on another
-// thread never reads a freed filter.
-std::atomic<const Output*> g_output{nullptr};
+// Every output ever installed. They are never freed, because a thread may load one just as it is
+// replaced and still touch its counter; installs are rare (start-up and tests) and outputs small.
+std::deque<Output>& all_outputs() {
+  static auto* outputs = new std::deque<Output>;
+  return *outputs;
+}
+
+std::mutex g_install_mutex;
+std::atomic<Output*> g_output{nullptr};
+// The most verbose level the current filter admits (0: none): a rejected record stops here.
 std::atomic<int> g_max_level{0};
+
+void install_locked(Sink* sink, Filter filter) {
+  const auto max = filter.max_level();
+  Output* fresh = &all_outputs().emplace_back(sink, std::move(filter));
+  Output* old = g_output.exchange(fresh);
+  g_max_level.store(max ? static_cast<int>(*max) : 0, std::memory_order_relaxed);
+  // Once this returns, the old sink may be destroyed: wait for records still inside it. A record
+  // that raced with the exchange sees it when it re-checks and leaves the old output alone.
+  if (old != nullptr) {
+    while (old->users.load() != 0) std::this_thread::yield();
+  }
+}
 
 }  // namespace
 
@@ -27,6 +53,14 @@ Field text(std::string_view name, std::string_view value) {
 
 Field display(std::string_view name, std::string_view value) {
   return Field{.name = name, .kind = Field::Kind::kDisplay, .borrowed = value};
+}
+
+Field display(std::string_view name, const std::string& value) {
+  return display(name, std::string_view(value));
+}
+
+Field display(std::string_view name, const char* value) {
+  return display(name, std::string_view(value));
 }
 
 Field display(std::string_view name, const std::filesystem::path& value) {
@@ -49,22 +83,34 @@ bool enabled(Level level, std::string_view target) noexcept {
 
 void emit(Level level, std::string_view target, std::string_view message,
           std::initializer_list<Field> fields) noexcept {
-  const Output* out = g_output.load(std::memory_order_acquire);
-  if (out == nullptr || out->sink == nullptr) return;
-  out->sink->consume(Record{.time = std::chrono::system_clock::now(),
-                            .level = level,
-                            .target = target,
-                            .message = message,
-                            .fields = std::span<const Field>(fields.begin(), fields.size())});
+  const Record record{.time = std::chrono::system_clock::now(),
+                      .level = level,
+                      .target = target,
+                      .message = message,
+                      .fields = std::span<const Field>(fields.begin(), fields.size())};
+  while (true) {
+    Output* out = g_output.load();
+    if (out == nullptr || out->sink == nullptr) return;
+    out->users.fetch_add(1);
+    if (g_output.load() == out) {
+      out->sink->consume(record);
+      out->users.fetch_sub(1, std::memory_order_release);
+      return;
+    }
+    // Replaced meanwhile: the installer may not wait for us, so use the new output instead.
+    out->users.fetch_sub(1, std::memory_order_release);
+  }
 }
 
 void install(Sink* sink, Filter filter) {
-  auto max = filter.max_level();
-  // Installed outputs are few (start-up, tests) and tiny; leaking them keeps enabled() lock-free.
-  auto* output = new Output{sink, std::move(filter)};
-  g_max_level.store(0, std::memory_order_relaxed);
-  g_output.store(output, std::memory_order_release);
-  g_max_level.store(max ? static_cast<int>(*max) : 0, std::memory_order_relaxed);
+  std::lock_guard lock(g_install_mutex);
+  install_locked(sink, std::move(filter));
+}
+
+void uninstall(const Sink& sink) {
+  std::lock_guard lock(g_install_mutex);
+  const Output* out = g_output.load();
+  if (out != nullptr && out->sink == &sink) install_locked(nullptr, Filter{});
 }
 
 }  // namespace tarn::logging

@@ -44,14 +44,16 @@ struct Field {
 [[nodiscard]] Field text(std::string_view name, std::string_view value);
 // A display text: written unchanged, without quotes.
 [[nodiscard]] Field display(std::string_view name, std::string_view value);
+[[nodiscard]] Field display(std::string_view name, const std::string& value);
+[[nodiscard]] Field display(std::string_view name, const char* value);
+// A path as the system writes it (backslashes on Windows), unchanged.
 [[nodiscard]] Field display(std::string_view name, const std::filesystem::path& value);
 // A debug form that the caller rendered (for example a job or an event): written unchanged.
 [[nodiscard]] Field debug(std::string_view name, std::string_view value);
 [[nodiscard]] Field flag(std::string_view name, bool value);
 
 template <std::integral T>
-  requires(!std::same_as<T, bool>)
-[[nodiscard]] Field number(std::string_view name, T value) {
+requires(!std::same_as<T, bool>) [[nodiscard]] Field number(std::string_view name, T value) {
   Field f{.name = name};
   if constexpr (std::signed_integral<T>) {
     f.kind = Field::Kind::kSigned;
@@ -63,11 +65,13 @@ template <std::integral T>
   return f;
 }
 
-// Whether the installed filter admits a record of this level and target. Cheap: callers use it
-// (through TARN_LOG) so that a rejected record costs no formatting and no allocation.
+// Whether the installed filter admits a record of this level and target. Lock-free and cheap:
+// callers use it (through TARN_LOG) so that a rejected record costs no formatting and no
+// allocation; a level more verbose than any directive admits costs one comparison.
 [[nodiscard]] bool enabled(Level level, std::string_view target) noexcept;
 
-// Hands one record to the installed output. Never blocks on I/O and never throws.
+// Hands one record that enabled() admitted to the installed output. Never blocks on I/O and
+// never throws.
 void emit(Level level, std::string_view target, std::string_view message,
           std::initializer_list<Field> fields) noexcept;
 
@@ -75,11 +79,11 @@ void emit(Level level, std::string_view target, std::string_view message,
 
 // TARN_LOG(level, target, message, fields...): the fields are only evaluated when the record
 // passes the filter.
-#define TARN_LOG(level, target, message, ...)                                   \
-  do {                                                                          \
-    if (::tarn::logging::enabled((level), (target))) {                          \
-      ::tarn::logging::emit((level), (target), (message), {__VA_ARGS__});       \
-    }                                                                           \
+#define TARN_LOG(level, target, message, ...)                             \
+  do {                                                                    \
+    if (::tarn::logging::enabled((level), (target))) {                    \
+      ::tarn::logging::emit((level), (target), (message), {__VA_ARGS__}); \
+    }                                                                     \
   } while (false)
 
 #define TARN_LOG_ERROR(target, message, ...) \

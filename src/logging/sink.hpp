@@ -28,10 +28,14 @@ class Sink {
   virtual void consume(const Record& record) noexcept = 0;
 };
 
-// Installs `sink` (which must outlive its installation; nullptr drops every record) with
-// `filter` as the process-wide output. Meant for start-up and tests, not for concurrent use
-// with itself.
+// Installs `sink` (nullptr drops every record) with `filter` as the process-wide output, in
+// place of the one before. When it returns, no thread is inside the replaced sink any longer, so
+// that one may be destroyed. Meant for start-up and tests.
 void install(Sink* sink, Filter filter);
+
+// Replaces `sink` by no output if it is the installed one; as install(), it returns once no
+// thread is inside it.
+void uninstall(const Sink& sink);
 
 }  // namespace tarn::logging
 

@@ -1,0 +1,112 @@
+#include "logging/format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "logging/quote.hpp"
+
+namespace tarn::logging {
+namespace {
+
+using namespace std::chrono;
+
+// 2024-02-29T23:59:07.000042Z
+constexpr auto kLeapDay = sys_days{2024y / February / 29} + 23h + 59min + 7s + 42us;
+
+std::string line(Level level, std::string_view target, std::string_view message, std::vector<Field> fields,
+                 system_clock::time_point time = kLeapDay) {
+  return format_line(
+      Record{.time = time, .level = level, .target = target, .message = message, .fields = fields});
+}
+
+TEST(LogLine, TimeLevelTargetMessageAndEnd) {
+  EXPECT_EQ(line(Level::kInfo, "tarn_launcher", "tarn launcher starting", {}),
+            "2024-02-29T23:59:07.000042Z  INFO tarn_launcher: tarn launcher starting\n");
+}
+
+TEST(LogLine, LevelsAreFiveCharactersRightAligned) {
+  struct Case {
+    Level level;
+    const char* label;
+  };
+  for (const Case& c :
+       {Case{Level::kError, "ERROR"}, Case{Level::kWarn, " WARN"}, Case{Level::kInfo, " INFO"},
+        Case{Level::kDebug, "DEBUG"}, Case{Level::kTrace, "TRACE"}}) {
+    EXPECT_EQ(line(c.level, "t", "m", {}), std::string("2024-02-29T23:59:07.000042Z ") + c.label + " t: m\n");
+  }
+}
+
+TEST(LogLine, TimeIsUtcWithMicrosecondsZeroPadded) {
+  struct Case {
+    system_clock::time_point time;
+    const char* written;
+  };
+  for (const Case& c : {
+           Case{sys_days{1970y / January / 1}, "1970-01-01T00:00:00.000000Z"},
+           Case{sys_days{2031y / December / 31} + 1h + 2min + 3s + 999999us + 999ns,
+                "2031-12-31T01:02:03.999999Z"},
+           Case{sys_days{2024y / March / 1} + 120ms, "2024-03-01T00:00:00.120000Z"},
+       }) {
+    std::string out;
+    append_utc_time(out, c.time);
+    EXPECT_EQ(out, c.written);
+  }
+}
+
+TEST(LogLine, FieldsInDeclarationOrderByKind) {
+  const std::filesystem::path path = "C:\\Users\\Ann\\AppData\\Local\\tarn\\builds";
+  EXPECT_EQ(
+      line(Level::kWarn, "tarn_launcher::install", "download failed; retrying",
+           {display("path", path), text("version", "1.2.0-0a1b2c3d"), number("attempt", std::uint32_t{2}),
+            number("status", -1), flag("started", false), debug("job", "BuildAnnounced(\"b-7\")"),
+            display("error", std::string("writing x: disk full")), flag("ok", true),
+            number("size", UINT64_MAX)}),
+      "2024-02-29T23:59:07.000042Z  WARN tarn_launcher::install: download failed; retrying"
+      " path=C:\\Users\\Ann\\AppData\\Local\\tarn\\builds version=\"1.2.0-0a1b2c3d\" attempt=2 status=-1"
+      " started=false job=BuildAnnounced(\"b-7\") error=writing x: disk full ok=true"
+      " size=18446744073709551615\n");
+}
+
+TEST(LogLine, DisplayTextIsWrittenUnchangedButTextValueEscaped) {
+  const std::string chain = "running the launcher window: C:\\tarn\\launcher: access denied";
+  EXPECT_EQ(
+      line(Level::kError, "tarn_launcher", "launcher failed", {text("error", chain), display("raw", chain)}),
+      "2024-02-29T23:59:07.000042Z ERROR tarn_launcher: launcher failed"
+      " error=\"running the launcher window: C:\\\\tarn\\\\launcher: access denied\""
+      " raw=running the launcher window: C:\\tarn\\launcher: access denied\n");
+}
+
+TEST(Quote, EscapesWhatDoesNotPrint) {
+  struct Case {
+    std::string value;
+    const char* written;
+  };
+  const std::vector<Case> cases{
+      {"", R"("")"},
+      {"plain 1.0-abc", R"("plain 1.0-abc")"},
+      {R"(say "hi" \o/)", R"("say \"hi\" \\o/")"},
+      {"a\tb\rc\nd", R"("a\tb\rc\nd")"},
+      {std::string("nul\0!", 5), R"("nul\0!")"},
+      {"\x01\x1b[31m\x7f", R"("\u{1}\u{1b}[31m\u{7f}")"},
+      {"next\xc2\x85line", R"("next\u{85}line")"},                          // C1 control
+      {"\xc2\xa0\xe2\x80\x8b\xe2\x80\xae", R"("\u{a0}\u{200b}\u{202e}")"},  // NBSP, zero width, RTL override
+      {"\xef\xbb\xbf\xee\x80\x80\xef\xbf\xbf", R"("\u{feff}\u{e000}\u{ffff}")"},
+      {"\xf3\xa0\x80\x81\xf4\x8f\xbf\xbd", R"("\u{e0001}\u{10fffd}")"},
+      {"Grüße, 日本, 🎮", "\"Grüße, 日本, 🎮\""},
+      {"\xe2\x80\x8a\xe2\x80\x90", "\"\\u{200a}\xe2\x80\x90\""},  // hair space escaped, hyphen prints
+      // Not UTF-8: a stray continuation, a cut-off sequence, an overlong slash, a surrogate.
+      {"a\x80z", "\"a\xef\xbf\xbdz\""},
+      {"\xe6\x97", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+      {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+      {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quote(c.value), c.written);
+}
+
+}  // namespace
+}  // namespace tarn::logging
