@@ -7,6 +7,8 @@
 #include <iterator>
 #include <utility>
 
+#include "proto/text.hpp"
+
 namespace tarn::launcher_proto {
 namespace {
 
@@ -28,33 +30,6 @@ bool prints(std::uint32_t cp) {
     if (cp >= first && cp <= last) return false;
   }
   return true;
-}
-
-// Decodes one UTF-8 character at `i`; returns its length, or 0 for a byte that starts none.
-std::size_t decode(std::string_view s, std::size_t i, std::uint32_t& cp) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  std::size_t len = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-    cp = c & 0x1Fu;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    cp = c & 0x0Fu;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    cp = c & 0x07u;
-  } else {
-    return 0;
-  }
-  if (s.size() - i < len) return 0;
-  for (std::size_t j = 1; j < len; ++j) {
-    const auto b = static_cast<unsigned char>(s[i + j]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3Fu);
-  }
-  const std::uint32_t min = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
 }
 
 }  // namespace
@@ -95,7 +70,7 @@ void append_debug_quoted(std::string& out, std::string_view text) {
     std::uint32_t cp = static_cast<unsigned char>(c);
     std::size_t len = 1;
     if (cp >= 0x80) {
-      len = decode(text, i, cp);
+      len = decode_utf8(text, i, cp);
       if (len == 0) {
         // Not UTF-8: show the byte itself.
         fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned char>(c));

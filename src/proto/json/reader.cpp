@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "proto/debug_quote.hpp"
+#include "proto/text.hpp"
 
 namespace tarn::json {
 namespace {
@@ -103,44 +104,6 @@ std::string format_float(double value) {
     fmt::format_to(std::back_inserter(out), "e{}", kk - 1);
   }
   return out;
-}
-
-// RFC 3629 UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < len) return false;
-    const auto second = static_cast<unsigned char>(s[i + 1]);
-    if (second < lo || second > hi) return false;
-    for (std::size_t j = 2; j < len; ++j) {
-      const auto b = static_cast<unsigned char>(s[i + j]);
-      if (b < 0x80 || b > 0xBF) return false;
-    }
-    i += len;
-  }
-  return true;
 }
 
 void push_utf8(std::string& out, std::uint32_t cp) {
@@ -335,7 +298,7 @@ std::expected<void, Error> Reader::scan_string(std::string* out) {
       const std::string_view raw = text_.substr(start, index_ - start);
       ++index_;
       // Escapes are ASCII, so the raw text is UTF-8 exactly when the decoded one is.
-      if (!valid_utf8(raw)) return std::unexpected(error("invalid unicode code point"));
+      if (!launcher_proto::valid_utf8(raw)) return std::unexpected(error("invalid unicode code point"));
       return {};
     }
     if (c == '\\') {
