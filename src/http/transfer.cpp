@@ -1,0 +1,157 @@
+#include "http/transfer.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "http/engine.hpp"
+
+namespace tarn::http::detail {
+namespace {
+
+// Body bytes held for the caller before the transfer pauses. curl hands over at most 16 KiB
+// at a time, so a quarter megabyte lets one round of curl serve several 64 KiB reads.
+constexpr std::size_t kBufferLimit = 256 * 1024;
+
+Error error_of(CURLcode code, const char* detail) {
+  std::string text = detail[0] != '\0' ? std::string(detail) : std::string(curl_easy_strerror(code));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return Error{.text = std::move(text), .decoding = code == CURLE_BAD_CONTENT_ENCODING};
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<Transfer>, Error> Transfer::create(std::shared_ptr<Engine> engine) {
+  CURL* handle = engine->take_handle();
+  if (handle == nullptr) return std::unexpected(Error{.text = "cannot create a curl easy handle"});
+  return std::unique_ptr<Transfer>(new Transfer(std::move(engine), handle));
+}
+
+Transfer::Transfer(std::shared_ptr<Engine> engine, CURL* handle)
+    : engine_(std::move(engine)), handle_(handle) {}
+
+Transfer::~Transfer() {
+  if (attached_) engine_->detach(*this);
+  engine_->give_back(handle_);
+  curl_slist_free_all(headers_);
+  curl_url_cleanup(url_);
+}
+
+void Transfer::own(CURLU* url) noexcept {
+  curl_url_cleanup(url_);
+  url_ = url;
+}
+
+void Transfer::own(curl_slist* headers) noexcept {
+  curl_slist_free_all(headers_);
+  headers_ = headers;
+}
+
+std::expected<void, Error> Transfer::start() {
+  curl_easy_setopt(handle_, CURLOPT_PRIVATE, this);
+  curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, error_buffer_.data());
+  curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+  curl_easy_setopt(handle_, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+  curl_easy_setopt(handle_, CURLOPT_WRITEDATA, this);
+  if (auto attached = engine_->attach(*this); !attached) return attached;
+  attached_ = true;
+  return {};
+}
+
+void Transfer::wait_for_head() {
+  engine_->run_until([this] { return has_head_ || finished_; });
+}
+
+std::expected<std::size_t, Error> Transfer::read(std::span<std::byte> out) {
+  if (out.empty()) return 0;
+  fill();
+  if (held() == 0) {
+    if (failed_) return std::unexpected(error_);
+    return 0;
+  }
+  const std::size_t n = std::min(out.size(), held());
+  std::memcpy(out.data(), buffer_.data() + read_pos_, n);
+  read_pos_ += n;
+  if (read_pos_ == buffer_.size()) {
+    buffer_.clear();
+    read_pos_ = 0;
+  }
+  return n;
+}
+
+std::expected<void, Error> Transfer::read_rest(std::string& out) {
+  for (;;) {
+    fill();
+    if (held() == 0) break;
+    out.append(buffer_.data() + read_pos_, held());
+    buffer_.clear();
+    read_pos_ = 0;
+  }
+  if (failed_) return std::unexpected(error_);
+  return {};
+}
+
+void Transfer::fill() {
+  if (held() > 0 || finished_) return;
+  if (paused_) {
+    paused_ = false;
+    // Hands over the bytes curl kept back when the buffer was full.
+    if (const CURLcode code = curl_easy_pause(handle_, CURLPAUSE_CONT); code != CURLE_OK) {
+      fail(error_of(code, ""));
+      return;
+    }
+  }
+  engine_->run_until([this] { return held() > 0 || finished_; });
+}
+
+void Transfer::finish(CURLcode result) {
+  if (finished_) return;
+  finished_ = true;
+  if (result != CURLE_OK) {
+    failed_ = true;
+    error_ = error_of(result, error_buffer_.data());
+  }
+}
+
+void Transfer::fail(Error error) {
+  if (finished_) return;
+  finished_ = true;
+  failed_ = true;
+  error_ = std::move(error);
+}
+
+std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count, void* self) {
+  auto& transfer = *static_cast<Transfer*>(self);
+  const std::string_view line(data, size * count);
+  // A blank line ends a head; interim (1xx) heads and a proxy's CONNECT answer are not final.
+  if (line == "\r\n" || line == "\n") {
+    long code = 0;
+    curl_easy_getinfo(transfer.handle_, CURLINFO_RESPONSE_CODE, &code);
+    if (code >= 200 && code <= 999) {
+      transfer.has_head_ = true;
+      transfer.status_ = static_cast<std::uint16_t>(code);
+    }
+  }
+  return size * count;
+}
+
+std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, void* self) {
+  return static_cast<Transfer*>(self)->take(data, size * count);
+}
+
+std::size_t Transfer::take(const char* data, std::size_t length) {
+  if (held() > 0 && held() + length > kBufferLimit) {
+    paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  if (read_pos_ > 0) {
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(read_pos_));
+    read_pos_ = 0;
+  }
+  buffer_.insert(buffer_.end(), data, data + length);
+  return length;
+}
+
+}  // namespace tarn::http::detail

@@ -1,0 +1,86 @@
+// Internal to the http module: one request in flight, from its easy handle's set-up to the end
+// of its body. The body is held in a bounded buffer: when the caller does not read, the
+// transfer pauses instead of buffering the rest.
+#ifndef TARN_HTTP_TRANSFER_HPP_
+#define TARN_HTTP_TRANSFER_HPP_
+
+#include <curl/curl.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "http/error.hpp"
+
+namespace tarn::http::detail {
+
+class Engine;
+
+class Transfer {
+ public:
+  // Takes an easy handle from the engine; fails when curl cannot make one.
+  [[nodiscard]] static std::expected<std::unique_ptr<Transfer>, Error> create(std::shared_ptr<Engine> engine);
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+  ~Transfer();
+
+  // The handle for setting request options before start().
+  [[nodiscard]] CURL* handle() const noexcept { return handle_; }
+  // Storage that must live as long as the transfer: the URL, the header list, the body.
+  void own(CURLU* url) noexcept;
+  void own(curl_slist* headers) noexcept;
+  [[nodiscard]] std::string& body() noexcept { return body_; }
+
+  [[nodiscard]] std::expected<void, Error> start();
+
+  // Runs until the final response head has arrived or the transfer has ended.
+  void wait_for_head();
+  [[nodiscard]] bool has_head() const noexcept { return has_head_; }
+  [[nodiscard]] std::uint16_t status() const noexcept { return status_; }
+  // Why the transfer failed; only meaningful once it ended without success.
+  [[nodiscard]] const Error& error() const noexcept { return error_; }
+  [[nodiscard]] bool failed() const noexcept { return finished_ && failed_; }
+
+  [[nodiscard]] std::expected<std::size_t, Error> read(std::span<std::byte> out);
+  [[nodiscard]] std::expected<void, Error> read_rest(std::string& out);
+
+  // Called by the engine when curl reports the end of the transfer.
+  void finish(CURLcode result);
+  void fail(Error error);
+
+ private:
+  Transfer(std::shared_ptr<Engine> engine, CURL* handle);
+  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
+  std::size_t take(const char* data, std::size_t length);
+  [[nodiscard]] std::size_t held() const noexcept { return buffer_.size() - read_pos_; }
+  // Waits until body bytes are held or the transfer has ended.
+  void fill();
+
+  std::shared_ptr<Engine> engine_;
+  CURL* handle_;
+  CURLU* url_ = nullptr;
+  curl_slist* headers_ = nullptr;
+  std::string body_;
+  std::array<char, CURL_ERROR_SIZE> error_buffer_{};
+
+  bool attached_ = false;
+  bool has_head_ = false;
+  bool paused_ = false;
+  bool finished_ = false;
+  bool failed_ = false;
+  std::uint16_t status_ = 0;
+  Error error_;
+
+  std::vector<char> buffer_;
+  std::size_t read_pos_ = 0;
+};
+
+}  // namespace tarn::http::detail
+
+#endif  // TARN_HTTP_TRANSFER_HPP_

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "http/client.hpp"
+#include "logging/capture.hpp"
+#include "support/fake_service.hpp"
+#include "tarn/config.hpp"
+
+namespace tarn::http {
+namespace {
+
+using test::FakeService;
+using test::Reply;
+
+Client make_client(const FakeService& service, ClientOptions options = {}) {
+  if (!service.certificate_file().empty() && !options.ca_file) options.ca_file = service.certificate_file();
+  auto client = Client::create(std::move(options));
+  EXPECT_TRUE(client.has_value());
+  return std::move(*client);
+}
+
+TEST(Request, GetCarriesTheUserAgentAndTheCallersHeaders) {
+  FakeService service;
+  service.route("GET", "/api/v1/launcher", Reply{.status = 203, .body = "hello"});
+  Client client = make_client(service);
+
+  auto response = client.send({.url = service.url() + "/api/v1/launcher",
+                               .headers = {bearer("tok-1"), {.name = "x-extra", .value = "a b"}}});
+  ASSERT_TRUE(response.has_value()) << response.error().text;
+  EXPECT_EQ(response->status(), 203);
+  EXPECT_EQ(response->read_all().value_or("<error>"), "hello");
+
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].header("user-agent"), "tarn-launcher/" + std::string(config::kLauncherVersion));
+  EXPECT_EQ(requests[0].header("authorization"), "Bearer tok-1");
+  EXPECT_EQ(requests[0].header("x-extra"), "a b");
+}
+
+TEST(Request, PostSendsItsBodyAtOnce) {
+  FakeService service;
+  service.route("POST", "/api/v1/session", Reply::json(200, "{}"));
+  Client client = make_client(service);
+
+  const std::string body(5000, 'b');  // large enough that a client might wait for "100 Continue"
+  auto response = client.send({.method = Method::kPost,
+                               .url = service.url() + "/api/v1/session",
+                               .headers = {{.name = "content-type", .value = "application/json"}},
+                               .body = body});
+  ASSERT_TRUE(response.has_value()) << response.error().text;
+  EXPECT_EQ(response->status(), 200);
+
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_EQ(requests[0].body, body);
+  EXPECT_EQ(requests[0].header("content-type"), "application/json");
+  EXPECT_EQ(requests[0].header("expect"), std::nullopt);
+  EXPECT_EQ(requests[0].header("authorization"), std::nullopt);
+}
+
+// What cannot stand in a request is refused before anything goes out.
+TEST(Request, UnbuildableRequestsSendNothing) {
+  FakeService service;
+  Client client = make_client(service);
+  const std::string base = service.url();
+
+  const struct {
+    const char* name;
+    Request request;
+  } cases[] = {
+      {"no scheme", {.url = base.substr(std::string("http://").size()) + "/api/v1/launcher"}},
+      {"not a URL", {.url = "not a url/api/v1/launcher"}},
+      {"empty base address", {.url = "/api/v1/launcher"}},
+      {"space around the address", {.url = " " + base + " /api/v1/launcher"}},
+      {"other scheme", {.url = "ftp://127.0.0.1/api/v1/launcher"}},
+      {"line break in a token",
+       {.url = base + "/api/v1/build/current", .headers = {bearer("tok\r\nx-evil: 1")}}},
+      {"NUL in a value", {.url = base + "/x", .headers = {{.name = "x-a", .value = std::string("a\0b", 3)}}}},
+      {"bad header name", {.url = base + "/x", .headers = {{.name = "x a", .value = "1"}}}},
+  };
+  for (const auto& c : cases) {
+    auto response = client.send(c.request);
+    ASSERT_FALSE(response.has_value()) << c.name;
+    EXPECT_FALSE(response.error().text.empty()) << c.name;
+    EXPECT_FALSE(response.error().decoding) << c.name;
+    EXPECT_EQ(response.error().text.find("tok"), std::string::npos)
+        << c.name << ": " << response.error().text;
+  }
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST(Request, FailuresBeforeTheAnswer) {
+  std::string closed_url;
+  {
+    FakeService gone;
+    closed_url = gone.url();
+  }
+  FakeService service;
+  service.route("GET", "/reset", Reply{.reset = true});
+  service.route("GET", "/slow", Reply{.body = "late", .delay = std::chrono::seconds(5)});
+  Client client = make_client(service);
+
+  const struct {
+    const char* name;
+    Request request;
+  } cases[] = {
+      {"connection refused", {.url = closed_url + "/x"}},
+      {"connection reset", {.url = service.url() + "/reset"}},
+      {"no status within the time-out",
+       {.url = service.url() + "/slow", .timeout = std::chrono::milliseconds(200)}},
+  };
+  for (const auto& c : cases) {
+    auto response = client.send(c.request);
+    ASSERT_FALSE(response.has_value()) << c.name;
+    EXPECT_FALSE(response.error().text.empty()) << c.name;
+    EXPECT_FALSE(response.error().decoding) << c.name;
+  }
+}
+
+TEST(Request, WithoutATimeOutALateAnswerStillArrives) {
+  FakeService service;
+  service.route("GET", "/slow", Reply{.body = "late", .delay = std::chrono::milliseconds(300)});
+  Client client = make_client(service);
+
+  auto response = client.send({.url = service.url() + "/slow"});
+  ASSERT_TRUE(response.has_value()) << response.error().text;
+  EXPECT_EQ(response->read_all().value_or("<error>"), "late");
+}
+
+TEST(Tls, TheRunsCertificateIsTrustedWhenTheClientIsToldSo) {
+  FakeService service(FakeService::Transport::kTls);
+  service.route("GET", "/api/v1/launcher", Reply{.body = "over tls"});
+  Client client = make_client(service);
+
+  for (int i = 0; i < 2; ++i) {
+    auto response = client.send({.url = service.url() + "/api/v1/launcher"});
+    ASSERT_TRUE(response.has_value()) << response.error().text;
+    EXPECT_EQ(response->read_all().value_or("<error>"), "over tls");
+  }
+  EXPECT_EQ(service.connections(), 1U);
+}
+
+TEST(Tls, AnUntrustedCertificateIsRefused) {
+  FakeService service(FakeService::Transport::kTls);
+  service.route("GET", "/api/v1/launcher", Reply{.body = "over tls"});
+  auto client = Client::create();  // the system's roots only
+  ASSERT_TRUE(client.has_value());
+
+  auto response = client->send({.url = service.url() + "/api/v1/launcher"});
+  ASSERT_FALSE(response.has_value());
+  EXPECT_FALSE(response.error().decoding);
+  EXPECT_NE(response.error().text.find("certificate"), std::string::npos) << response.error().text;
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST(CurlLog, DiagnosticsNeverCarryTheToken) {
+  FakeService service;
+  service.route("GET", "/api/v1/build/current", Reply{.body = "{}"});
+  logging::Capture capture;  // admits every level, so the curl diagnostics are on
+  Client client = make_client(service);
+
+  auto response =
+      client.send({.url = service.url() + "/api/v1/build/current", .headers = {bearer("s3cr3t-t0ken")}});
+  ASSERT_TRUE(response.has_value()) << response.error().text;
+  ASSERT_TRUE(response->read_all().has_value());
+
+  bool redacted = false;
+  for (const auto& record : capture.records()) {
+    EXPECT_EQ(record.message.find("s3cr3t-t0ken"), std::string::npos) << record.message;
+    for (const auto& [name, value] : record.fields) EXPECT_EQ(value.find("s3cr3t-t0ken"), std::string::npos);
+    if (record.target == "curl" && record.message == "> authorization: [redacted]") redacted = true;
+  }
+  EXPECT_TRUE(redacted);
+  EXPECT_FALSE(capture.with_message("> GET /api/v1/build/current HTTP/1.1").empty());
+}
+
+}  // namespace
+}  // namespace tarn::http

@@ -1,0 +1,180 @@
+#include "support/fake_service.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "proto/sha256.hpp"
+#include "support/fake_connection.hpp"
+#include "support/service_json.hpp"
+#include "support/test_certificate.hpp"
+
+namespace tarn::test {
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+// Routes and the request log, shared by the test thread and the service's thread.
+class Routes {
+ public:
+  void set(std::string method, std::string target, FakeService::Handler handler) {
+    std::lock_guard lock(mutex_);
+    routes_[{std::move(method), std::move(target)}] =
+        std::make_shared<FakeService::Handler>(std::move(handler));
+  }
+
+  std::shared_ptr<const Reply> dispatch(ReceivedRequest request) {
+    std::shared_ptr<FakeService::Handler> handler;
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(request);
+      if (auto found = routes_.find({request.method, request.target}); found != routes_.end())
+        handler = found->second;
+    }
+    if (!handler) {
+      return std::make_shared<const Reply>(
+          Reply::api_error(404, "not_found", "no route for " + request.method + " " + request.target));
+    }
+    return std::make_shared<const Reply>((*handler)(request));
+  }
+
+  std::size_t accepted() {
+    std::lock_guard lock(mutex_);
+    return ++connections_;
+  }
+
+  [[nodiscard]] std::vector<ReceivedRequest> requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+  [[nodiscard]] std::size_t connections() const {
+    std::lock_guard lock(mutex_);
+    return connections_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<FakeService::Handler>> routes_;
+  std::vector<ReceivedRequest> requests_;
+  std::size_t connections_ = 0;
+};
+
+asio::awaitable<void> accept_loop(tcp::acceptor acceptor, asio::ssl::context* tls,
+                                  std::shared_ptr<Routes> routes) {
+  for (;;) {
+    auto [error, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
+    if (error) co_return;
+    const std::size_t id = routes->accepted();
+    asio::co_spawn(acceptor.get_executor(),
+                   detail::serve_connection(
+                       std::move(socket), tls, id,
+                       [routes](ReceivedRequest request) { return routes->dispatch(std::move(request)); }),
+                   asio::detached);
+  }
+}
+
+std::unique_ptr<asio::ssl::context> tls_context() {
+  const TestCertificate& certificate = test_certificate();
+  auto context = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+  context->use_certificate_chain(asio::buffer(certificate.certificate_pem));
+  context->use_private_key(asio::buffer(certificate.private_key_pem), asio::ssl::context::pem);
+  return context;
+}
+
+}  // namespace
+
+// Declared so that the thread stops first and the TLS context and routes outlive every
+// connection that the io_context still holds when it is destroyed.
+struct FakeService::Server {
+  std::shared_ptr<Routes> routes = std::make_shared<Routes>();
+  std::unique_ptr<asio::ssl::context> tls;
+  asio::io_context io{1};
+  std::uint16_t port = 0;
+  std::thread thread;
+
+  ~Server() {
+    io.stop();
+    if (thread.joinable()) thread.join();
+  }
+};
+
+FakeService::FakeService(Transport transport) : server_(std::make_unique<Server>()) {
+  if (transport == Transport::kTls) {
+    certificate_file_ = folder_ / "service.pem";
+    write_file(certificate_file_, test_certificate().certificate_pem);
+    server_->tls = tls_context();
+  }
+  tcp::acceptor acceptor(server_->io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  server_->port = acceptor.local_endpoint().port();
+  asio::co_spawn(server_->io, accept_loop(std::move(acceptor), server_->tls.get(), server_->routes),
+                 asio::detached);
+  server_->thread = std::thread([io = &server_->io] { io->run(); });
+}
+
+FakeService::~FakeService() = default;
+
+std::string FakeService::url() const {
+  return (server_->tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(server_->port);
+}
+
+void FakeService::route(std::string method, std::string target, Reply reply) {
+  route(std::move(method), std::move(target),
+        [reply = std::move(reply)](const ReceivedRequest&) { return reply; });
+}
+
+void FakeService::route(std::string method, std::string target, Handler handler) {
+  server_->routes->set(std::move(method), std::move(target), std::move(handler));
+}
+
+std::vector<ReceivedRequest> FakeService::requests() const {
+  return server_->routes->requests();
+}
+
+std::size_t FakeService::connections() const {
+  return server_->routes->connections();
+}
+
+void FakeService::serve_signed(std::string target, std::string payload) {
+  const std::string signature = key_.sign_hex(payload);
+  route("GET", std::move(target), Reply::json(200, envelope_json(payload, signature)));
+}
+
+void FakeService::serve_build_manifest(const launcher_proto::BuildManifest& manifest) {
+  serve_signed("/api/v1/build/current", to_json(manifest));
+}
+
+void FakeService::serve_launcher_manifest(const launcher_proto::LauncherManifest& manifest) {
+  serve_signed("/api/v1/launcher", to_json(manifest));
+}
+
+launcher_proto::FileEntry FakeService::serve_file(std::string path, std::string content) {
+  launcher_proto::FileEntry entry{
+      .path = std::move(path), .size = content.size(), .sha256 = launcher_proto::sha256_hex(content)};
+  route("GET", "/api/v1/file/" + entry.sha256, Reply{.body = std::move(content)});
+  return entry;
+}
+
+launcher_proto::LauncherManifest FakeService::serve_launcher(std::string version, std::string content) {
+  launcher_proto::LauncherManifest manifest{
+      .version = std::move(version), .size = content.size(), .sha256 = launcher_proto::sha256_hex(content)};
+  serve_launcher_manifest(manifest);
+  route("GET", "/download/tarn-launcher.exe", Reply{.body = std::move(content)});
+  return manifest;
+}
+
+void FakeService::serve_session(std::string token, std::string channel, std::uint32_t expires_in_s) {
+  route("POST", "/api/v1/session", Reply::json(200, session_json(token, channel, expires_in_s)));
+}
+
+}  // namespace tarn::test

@@ -1,0 +1,19 @@
+// A self-signed TLS certificate for 127.0.0.1, made once per test run; nothing is committed.
+#ifndef TARN_TESTS_SUPPORT_TEST_CERTIFICATE_HPP_
+#define TARN_TESTS_SUPPORT_TEST_CERTIFICATE_HPP_
+
+#include <string>
+
+namespace tarn::test {
+
+struct TestCertificate {
+  std::string certificate_pem;  // also the trust anchor a client needs
+  std::string private_key_pem;
+};
+
+// The run's certificate; made on first use. Thread-safe.
+[[nodiscard]] const TestCertificate& test_certificate();
+
+}  // namespace tarn::test
+
+#endif  // TARN_TESTS_SUPPORT_TEST_CERTIFICATE_HPP_
