@@ -99,9 +99,8 @@ void append_utc_time(std::string& out, std::chrono::system_clock::time_point tim
   out.append(rest.data(), p);
 }
 
-std::string format_line(const Record& record) {
-  std::string line;
-  line.reserve(64 + record.target.size() + record.message.size() + 24 * record.fields.size());
+void append_line(std::string& line, const Record& record) {
+  line.reserve(line.size() + 64 + record.target.size() + record.message.size() + 24 * record.fields.size());
   append_utc_time(line, record.time);
   line.push_back(' ');
   line += level_label(record.level);
@@ -116,6 +115,11 @@ std::string format_line(const Record& record) {
     append_value(line, f);
   }
   line.push_back('\n');
+}
+
+std::string format_line(const Record& record) {
+  std::string line;
+  append_line(line, record);
   return line;
 }
 

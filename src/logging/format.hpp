@@ -16,6 +16,9 @@ void append_value(std::string& out, const Field& field);
 // Appends `time` as UTC "YYYY-MM-DDTHH:MM:SS.ffffffZ".
 void append_utc_time(std::string& out, std::chrono::system_clock::time_point time);
 
+// Appends the whole line, ending in a line feed.
+void append_line(std::string& out, const Record& record);
+
 // The whole line, ending in a line feed:
 // "2024-05-01T12:00:00.000042Z  INFO tarn_launcher::worker: message name=value ...".
 [[nodiscard]] std::string format_line(const Record& record);

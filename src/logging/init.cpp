@@ -7,7 +7,6 @@
 #include <system_error>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "logging/filter.hpp"
 #include "logging/format.hpp"
@@ -16,6 +15,9 @@
 
 namespace tarn::logging {
 namespace {
+
+// Buffers larger than this are given back once used.
+constexpr std::size_t kKeptBufferBytes = 64 * 1024;
 
 // What the writer thread shares with the guard; the thread keeps it alive should the guard stop
 // waiting for it.
@@ -31,11 +33,16 @@ class QueueSink final : public Sink {
   explicit QueueSink(std::shared_ptr<WriterState> state) : state_(std::move(state)) {}
 
   void consume(const Record& record) noexcept override {
+    // Each thread formats into its own buffer, which keeps its storage from record to record.
+    thread_local std::string line;
     try {
-      state_->queue.try_push(format_line(record));
+      line.clear();
+      append_line(line, record);
+      state_->queue.try_push(line);
     } catch (...) {
       // Out of memory: the record is dropped, as when the queue is full.
     }
+    if (line.capacity() > kKeptBufferBytes) std::string().swap(line);
   }
 
  private:
@@ -67,14 +74,15 @@ StreamSink& fallback_sink() {
 }
 
 void write_lines(const std::shared_ptr<WriterState>& state, RollingFile file) {
-  std::vector<std::string> lines;
+  std::string lines;
   while (state->queue.take_all(lines)) {
     try {
-      for (const std::string& line : lines) file.append(line);
-      file.flush();
+      file.write(lines);
     } catch (...) {
-      // Out of memory while gathering: the rest of this batch is lost, logging goes on.
+      // Out of memory while pruning or reporting: this block is lost, logging goes on.
     }
+    // After a burst, give the memory back rather than keep it for the next one.
+    if (lines.capacity() > kKeptBufferBytes * 16) std::string().swap(lines);
   }
   {
     std::lock_guard lock(state->mutex);

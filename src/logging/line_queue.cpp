@@ -6,28 +6,29 @@ namespace tarn::logging {
 
 LineQueue::LineQueue(std::size_t capacity) : capacity_(capacity) {}
 
-bool LineQueue::try_push(std::string&& line) {
+bool LineQueue::try_push(std::string_view line) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    if (closed_ || waiting_.size() >= capacity_) return false;
-    waiting_.push_back(std::move(line));
+    if (closed_ || count_ >= capacity_) return false;
+    waiting_ += line;
+    ++count_;
     wake = std::exchange(taker_asleep_, false);
   }
   if (wake) ready_.notify_one();
   return true;
 }
 
-bool LineQueue::take_all(std::vector<std::string>& lines) {
+bool LineQueue::take_all(std::string& lines) {
   lines.clear();
   std::unique_lock lock(mutex_);
-  while (waiting_.empty() && !closed_) {
+  while (count_ == 0 && !closed_) {
     taker_asleep_ = true;
     ready_.wait(lock);
   }
   taker_asleep_ = false;
-  // Swapping keeps both lists' storage, so a steady stream of lines allocates no list memory.
   lines.swap(waiting_);
+  count_ = 0;
   return !lines.empty() || !closed_;
 }
 

@@ -16,9 +16,6 @@ namespace {
 using std::chrono::system_clock;
 
 constexpr std::size_t kFilesKept = 5;
-// Held lines are handed to the system once they reach this size, so a long backlog needs no
-// more memory than this.
-constexpr std::size_t kPendingLimit = 64 * 1024;
 
 bool is_log_file_name(const std::filesystem::path& name) {
   const std::u8string text = name.u8string();
@@ -111,7 +108,6 @@ bool RollingFile::open_day(system_clock::time_point now) {
 }
 
 void RollingFile::roll_over(system_clock::time_point now) {
-  flush();
   prune_log_files(folder_, diagnostics_);
   if (!open_day(now)) {
     report(diagnostics_, "tarn logging: cannot open {}; writing on to {}\n",
@@ -121,18 +117,25 @@ void RollingFile::roll_over(system_clock::time_point now) {
   next_rollover_ = next_midnight(now);
 }
 
-void RollingFile::append(std::string_view line) {
-  const auto now = clock_();
-  if (now >= next_rollover_) roll_over(now);
-  pending_ += line;
-  if (pending_.size() >= kPendingLimit) flush();
+void RollingFile::write(std::string_view lines) {
+  std::size_t unwritten = 0;
+  for (std::size_t pos = 0; pos < lines.size();) {
+    const auto now = clock_();
+    if (now >= next_rollover_) {
+      put(lines.substr(unwritten, pos - unwritten));
+      unwritten = pos;
+      roll_over(now);
+    }
+    const std::size_t end = lines.find('\n', pos);
+    pos = end == std::string_view::npos ? lines.size() : end + 1;
+  }
+  put(lines.substr(unwritten));
 }
 
-void RollingFile::flush() {
-  if (pending_.empty()) return;
-  file_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+void RollingFile::put(std::string_view bytes) {
+  if (bytes.empty()) return;
+  file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   file_.flush();
-  pending_.clear();
   if (!file_) {
     if (!std::exchange(write_failed_, true)) {
       report(diagnostics_, "tarn logging: cannot write to {}; lines are lost\n", shown(path_));

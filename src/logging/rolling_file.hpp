@@ -31,11 +31,9 @@ class RollingFile {
   // when that file cannot be opened.
   static std::optional<RollingFile> open(std::filesystem::path folder, Clock clock, std::FILE* diagnostics);
 
-  // Adds one line, first moving to the new day's file when a midnight UTC has passed since the
-  // last one. Lines are held in memory until flush() or until enough have gathered.
-  void append(std::string_view line);
-  // Hands everything held to the system.
-  void flush();
+  // Writes whole lines (each ending in a line feed), first moving to the new day's file when a
+  // midnight UTC has passed since the last line.
+  void write(std::string_view lines);
 
   // The file lines go to now.
   [[nodiscard]] const std::filesystem::path& path() const { return path_; }
@@ -45,6 +43,8 @@ class RollingFile {
   // Opens the day's file of `now` in place of the current one; false when it cannot.
   bool open_day(std::chrono::system_clock::time_point now);
   void roll_over(std::chrono::system_clock::time_point now);
+  // Hands `bytes` to the system at once.
+  void put(std::string_view bytes);
 
   std::filesystem::path folder_;
   Clock clock_;
@@ -52,7 +52,6 @@ class RollingFile {
   std::filesystem::path path_;
   std::ofstream file_;
   std::chrono::system_clock::time_point next_rollover_;
-  std::string pending_;
   bool write_failed_ = false;  // reported once until a write succeeds again
 };
 
