@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "logging/utf8.hpp"
+#include "proto/text.hpp"
 
 namespace tarn::logging {
 namespace {
@@ -80,7 +80,7 @@ std::optional<Filter> Filter::parse(std::string_view text) {
 }
 
 Filter Filter::from_env_value(const char* value) {
-  if (value != nullptr && utf8::is_valid(value)) {
+  if (value != nullptr && launcher_proto::valid_utf8(value)) {
     if (auto parsed = parse(value)) return *std::move(parsed);
   }
   return at(Level::kInfo);

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "logging/quote.hpp"
+#include "proto/debug_quote.hpp"
 
 namespace tarn::logging {
 namespace {
@@ -46,7 +46,7 @@ std::string_view level_label(Level level) {
 void append_value(std::string& out, const Field& field) {
   switch (field.kind) {
     case Field::Kind::kText:
-      append_quoted(out, field.text());
+      launcher_proto::append_debug_quoted(out, field.text());
       break;
     case Field::Kind::kDisplay:
     case Field::Kind::kDebug:

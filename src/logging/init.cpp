@@ -12,6 +12,7 @@
 #include "logging/format.hpp"
 #include "logging/line_queue.hpp"
 #include "logging/sink.hpp"
+#include "proto/paths.hpp"
 
 namespace tarn::logging {
 namespace {
@@ -163,6 +164,11 @@ std::optional<LogGuard> init_logging_in(std::optional<std::filesystem::path> dat
   fallback_sink().use(settings.fallback);
   install(&fallback_sink(), std::move(filter));
   return std::nullopt;
+}
+
+std::optional<LogGuard> init_logging() {
+  auto data_dir = launcher_proto::data_dir();
+  return init_logging_in(data_dir ? std::optional(*std::move(data_dir)) : std::nullopt);
 }
 
 }  // namespace tarn::logging

@@ -48,6 +48,10 @@ class LogGuard {
   std::unique_ptr<Writer> writer_;
 };
 
+// Installs logging for the whole process, with the data folder of launcher_proto::data_dir():
+// see init_logging_in.
+[[nodiscard]] std::optional<LogGuard> init_logging();
+
 // Installs logging for the whole process: the filter of TARN_LOG and, when the data folder is
 // known, "logs" can be created in it and today's file opened, the daily files behind a
 // non-blocking queue; otherwise the same lines on LogSettings::fallback, and no guard. Call once,

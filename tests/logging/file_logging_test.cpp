@@ -342,5 +342,23 @@ TEST_F(FileLogging, ReleasingTheGuardGivesUpOnAStuckWriter) {
   EXPECT_EQ(untimed_lines(logs_ / kDay1File), (Lines{" INFO tarn_launcher: stuck"}));
 }
 
+TEST_F(FileLogging, InitLoggingUsesTheLocalAppDataFolder) {
+  {
+    test::ScopedEnv local("LOCALAPPDATA", data_.path().c_str());
+    const auto before = system_clock::now();
+    auto guard = init_logging();
+    const auto after = system_clock::now();
+    ASSERT_TRUE(guard.has_value());
+    const auto names = names_in(data_ / "tarn" / "logs");
+    EXPECT_TRUE(names == std::set{log_file_name(before)} || names == std::set{log_file_name(after)});
+  }
+  {
+    test::ScopedEnv local("LOCALAPPDATA", nullptr);
+    test::ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    test::ScopedEnv home("HOME", nullptr);
+    EXPECT_FALSE(init_logging().has_value());
+  }
+}
+
 }  // namespace
 }  // namespace tarn::logging
