@@ -1,0 +1,96 @@
+#include "install/rules.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+#include "proto/debug_quote.hpp"
+
+namespace tarn::install {
+
+namespace {
+
+using launcher_proto::debug_quoted;
+
+constexpr std::size_t kMaxBuildIdLength = 128;
+constexpr std::size_t kDigestLength = 64;
+
+bool is_ascii_alnum(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+InstallError bad_manifest(std::string text) {
+  return InstallError{InstallError::BadManifest{std::move(text)}};
+}
+
+}  // namespace
+
+bool valid_build_id(std::string_view id) noexcept {
+  if (id.empty() || id.size() > kMaxBuildIdLength || id.front() == '.') return false;
+  return std::ranges::all_of(
+      id, [](char c) { return is_ascii_alnum(c) || c == '+' || c == '-' || c == '.' || c == '_'; });
+}
+
+bool valid_digest(std::string_view digest) noexcept {
+  return digest.size() == kDigestLength &&
+         std::ranges::all_of(digest, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool append_safe_relative_path(std::u8string& native, std::string_view path) {
+  std::size_t part_start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      const std::string_view part = path.substr(part_start, i - part_start);
+      if (part.empty() || part == "." || part == "..") return false;
+      if (i < path.size()) native.push_back(static_cast<char8_t>(std::filesystem::path::preferred_separator));
+      part_start = i + 1;
+      continue;
+    }
+    // NUL would cut the path short where the system reads it.
+    if (path[i] == '\\' || path[i] == ':' || path[i] == '\0') return false;
+    native.push_back(static_cast<char8_t>(path[i]));
+  }
+  return true;
+}
+
+std::optional<std::filesystem::path> safe_relative_path(std::string_view path) {
+  std::u8string native;
+  native.reserve(path.size());
+  if (!append_safe_relative_path(native, path)) return std::nullopt;
+  return std::filesystem::path(std::move(native));
+}
+
+std::expected<void, InstallError> validate_manifest(const launcher_proto::BuildManifest& manifest) {
+  if (!valid_build_id(manifest.build_id)) {
+    return std::unexpected(bad_manifest(fmt::format("build id {}", debug_quoted(manifest.build_id))));
+  }
+  if (!safe_relative_path(manifest.exe)) {
+    return std::unexpected(bad_manifest(fmt::format("exe {}", debug_quoted(manifest.exe))));
+  }
+  if (std::ranges::none_of(manifest.files, [&](const auto& entry) { return entry.path == manifest.exe; })) {
+    return std::unexpected(
+        bad_manifest(fmt::format("exe {} is not one of the files", debug_quoted(manifest.exe))));
+  }
+
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(manifest.files.size());
+  std::u8string scratch;
+  for (const launcher_proto::FileEntry& entry : manifest.files) {
+    scratch.clear();
+    if (!append_safe_relative_path(scratch, entry.path)) {
+      return std::unexpected(bad_manifest(fmt::format("path {}", debug_quoted(entry.path))));
+    }
+    if (!valid_digest(entry.sha256)) {
+      return std::unexpected(
+          bad_manifest(fmt::format("hash {} of {}", debug_quoted(entry.sha256), entry.path)));
+    }
+    if (!seen.insert(entry.path).second) {
+      return std::unexpected(bad_manifest(fmt::format("duplicate path {}", entry.path)));
+    }
+  }
+  return {};
+}
+
+}  // namespace tarn::install
