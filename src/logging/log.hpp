@@ -52,8 +52,12 @@ struct Field {
 [[nodiscard]] Field debug(std::string_view name, std::string_view value);
 [[nodiscard]] Field flag(std::string_view name, bool value);
 
-template <std::integral T>
-requires(!std::same_as<T, bool>) [[nodiscard]] Field number(std::string_view name, T value) {
+// Integers of any width and sign; a bool is a flag, not a number.
+template <class T>
+concept WholeNumber = std::integral<T> && !std::same_as<T, bool>;
+
+template <WholeNumber T>
+[[nodiscard]] Field number(std::string_view name, T value) {
   Field f{.name = name};
   if constexpr (std::signed_integral<T>) {
     f.kind = Field::Kind::kSigned;
