@@ -1,10 +1,10 @@
 #include "selfupdate/file_steps.hpp"
 
-#include <cerrno>
-#include <fstream>
+#include <span>
 #include <system_error>
 
 #include "logging/log.hpp"
+#include "platform/file_sync.hpp"
 #include "selfupdate/launcher_files.hpp"
 
 namespace tarn::selfupdate {
@@ -21,21 +21,11 @@ bool metadata_readable(const fs::path& path) {
   return !ec;
 }
 
-// The error that the last failed stream operation left in errno.
-std::error_code errno_error() {
-  const int code = errno;
-  return code != 0 ? std::error_code(code, std::generic_category())
-                   : std::make_error_code(std::errc::io_error);
-}
-
 std::error_code write_file(const fs::path& path, std::string_view bytes) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return errno_error();
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return errno_error();
-  return {};
+  auto file = platform::OutputFile::create(path);
+  if (!file) return file.error();
+  if (std::error_code ec = file->write(std::as_bytes(std::span(bytes)))) return ec;
+  return file->close();
 }
 
 // Removes a file, never a folder. A missing file is std::errc::no_such_file_or_directory.
