@@ -29,19 +29,14 @@ fs::path script(const TempDir& dir, std::string_view name, std::string_view body
   return path;
 }
 
-std::optional<std::uint32_t> wait_for_exit(Process& process) {
+// Polls `condition` until it holds; false when it never did within kPatience.
+bool wait_until(const auto& condition) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    auto state = process.try_wait();
-    if (!state) {
-      ADD_FAILURE() << "try_wait: " << state.error().message();
-      return std::nullopt;
-    }
-    if (*state) return *state;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ADD_FAILURE() << "the child did not end";
-  return std::nullopt;
+  return true;
 }
 
 // try_wait's answer as text, for assertions that read well.
@@ -52,13 +47,19 @@ std::string state(Process& process) {
   return "exit " + std::to_string(**result);
 }
 
-bool wait_until(const auto& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+std::optional<std::uint32_t> wait_for_exit(Process& process) {
+  std::optional<std::uint32_t> code;
+  const bool ended = wait_until([&] {
+    auto result = process.try_wait();
+    if (!result) {
+      ADD_FAILURE() << "try_wait: " << result.error().message();
+      return true;
+    }
+    code = *result;
+    return code.has_value();
+  });
+  if (!ended) ADD_FAILURE() << "the child did not end";
+  return code;
 }
 
 TEST(StartProcess, ReportsExitCodesAndSignalsAsShellsDo) {
