@@ -1,5 +1,6 @@
 #include "logging/format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -41,12 +42,25 @@ std::string_view level_label(Level level) {
   return "?????";
 }
 
+// Text values are mostly versions and ids: plain ASCII, which quotes as it stands.
+void append_text_value(std::string& out, std::string_view text) {
+  const bool plain =
+      std::ranges::all_of(text, [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+  if (!plain) {
+    launcher_proto::append_debug_quoted(out, text);
+    return;
+  }
+  out.push_back('"');
+  out += text;
+  out.push_back('"');
+}
+
 }  // namespace
 
 void append_value(std::string& out, const Field& field) {
   switch (field.kind) {
     case Field::Kind::kText:
-      launcher_proto::append_debug_quoted(out, field.text());
+      append_text_value(out, field.text());
       break;
     case Field::Kind::kDisplay:
     case Field::Kind::kDebug:
