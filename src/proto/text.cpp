@@ -1,5 +1,7 @@
 #include "proto/text.hpp"
 
+#include <cstring>
+
 namespace tarn::launcher_proto {
 namespace {
 
@@ -46,6 +48,12 @@ std::size_t decode_utf8(std::string_view text, std::size_t index, std::uint32_t&
 bool valid_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    // ASCII eight bytes at a time.
+    std::uint64_t word = 0;
+    if (text.size() - i >= 8 && (std::memcpy(&word, text.data() + i, 8), (word & 0x8080808080808080u) == 0)) {
+      i += 8;
+      continue;
+    }
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;

@@ -171,6 +171,16 @@ TEST(JsonRead, RefusalsArePositioned) {
   for (const auto& [text, message] : cases) EXPECT_EQ(refusal<Signed>(text), message) << text;
 }
 
+// A control character anywhere in a longer string is refused right after it.
+TEST(JsonRead, ControlCharacterPositionAtEveryOffset) {
+  for (std::size_t offset = 0; offset < 24; ++offset) {
+    const std::string text = "\"" + std::string(offset, 'a') + "\x01" + std::string(24, 'b') + "\"";
+    EXPECT_EQ(read<std::string>(text).error().display(),
+              "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                  std::to_string(offset + 2));
+  }
+}
+
 TEST(JsonRead, ManifestRefusals) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {R"({"build_id":"b","channel":"c","created":1,"exe":"e","files":[]})",

@@ -29,6 +29,24 @@ TEST(JsonWrite, StringEscapes) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(json_string(text), expected) << text;
 }
 
+// Special characters at every offset of a longer text, so that each lands in every place of a
+// machine word the escaper scans at once.
+TEST(JsonWrite, StringsRoundTripWithSpecialsAtEveryOffset) {
+  const std::string_view specials[] = {"\"",   "\\",      "\n", "\x1f", std::string_view("\0", 1),
+                                       "\x7f", "\xC3\xA9"};
+  for (std::string_view special : specials) {
+    for (std::size_t offset = 0; offset < 20; ++offset) {
+      const std::string text =
+          std::string(offset, 'a') + std::string(special) + std::string(19 - offset, 'b');
+      const std::string quoted = json_string(text);
+      for (char c : quoted) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << offset;
+      auto back = json::read<std::string>(quoted);
+      ASSERT_TRUE(back) << back.error().display();
+      EXPECT_EQ(*back, text) << offset;
+    }
+  }
+}
+
 TEST(JsonWrite, PrettyManifestLayout) {
   const BuildManifest manifest{"b-2",
                                "2.0",

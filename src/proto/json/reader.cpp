@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "proto/debug_quote.hpp"
+#include "proto/json/plain_run.hpp"
 #include "proto/text.hpp"
 
 namespace tarn::json {
@@ -286,11 +287,7 @@ std::expected<void, Error> Reader::scan_string(std::string* out) {
   std::size_t run = index_;
   const std::size_t n = text_.size();
   for (;;) {
-    while (index_ < n) {
-      const auto c = static_cast<unsigned char>(text_[index_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++index_;
-    }
+    index_ = detail::plain_run_end(text_, index_);
     if (index_ == n) return std::unexpected(error(std::string(kEofString)));
     const char c = text_[index_];
     if (c == '"') {

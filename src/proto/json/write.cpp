@@ -1,14 +1,16 @@
 #include "proto/json/write.hpp"
 
+#include "proto/json/plain_run.hpp"
+
 namespace tarn::json {
 
 void append_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   std::size_t run = 0;  // start of the bytes not yet copied
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = detail::plain_run_end(text, 0); i < text.size();
+       i = detail::plain_run_end(text, run)) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(text.substr(run, i - run));
     run = i + 1;
     switch (c) {
