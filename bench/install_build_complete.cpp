@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "install/verify.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -19,14 +19,11 @@ constexpr int kFilesPerFolder = 1000;
 
 // One build folder of small files, made once for the whole run and removed at exit.
 struct LargeBuild {
-  fs::path root;
+  tarn::test::TempDir root;
   fs::path builds;
   tarn::launcher_proto::BuildManifest manifest;
 
   LargeBuild() {
-    std::string pattern = (fs::temp_directory_path() / "tarn-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = pattern;
     builds = root / "builds";
     manifest.build_id = "bench-1";
     manifest.files.reserve(kFolders * kFilesPerFolder);
@@ -40,7 +37,6 @@ struct LargeBuild {
       }
     }
   }
-  ~LargeBuild() { fs::remove_all(root); }
 };
 
 const LargeBuild& large_build() {

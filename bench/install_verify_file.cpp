@@ -10,6 +10,7 @@
 
 #include "install/verify.hpp"
 #include "proto/sha256.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -19,14 +20,11 @@ constexpr std::uint64_t kSize = 1ull << 30;
 
 // A 1 GiB file of varied bytes, written once (and so in the page cache for both contenders).
 struct LargeFile {
-  fs::path root;
+  tarn::test::TempDir root;
   fs::path path;
   tarn::launcher_proto::FileEntry entry;
 
   LargeFile() {
-    std::string pattern = (fs::temp_directory_path() / "tarn-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = pattern;
     path = root / "large.bin";
     std::vector<char> block(1 << 20);
     std::uint64_t x = 0x9E3779B97F4A7C15u;
@@ -45,7 +43,6 @@ struct LargeFile {
     out.close();
     entry = {"large.bin", kSize, hash.finish_hex()};
   }
-  ~LargeFile() { fs::remove_all(root); }
 };
 
 const LargeFile& large_file() {

@@ -108,20 +108,20 @@ EntryWalk::Iterator EntryWalk::begin() {
 }
 
 EntryWalk files_to_fetch(std::span<const FileEntry> files, const fs::path& store) {
-  return EntryWalk(files, [store = std::move(store),
+  return EntryWalk(files, [in_store = FolderJoin(store),
                            seen = std::unordered_set<std::string_view>()](const FileEntry& entry) mutable {
     if (!seen.insert(entry.sha256).second) return false;
     // Anything else would name a file outside the store.
     if (!valid_digest(entry.sha256)) return false;
-    return regular_file_size(store / entry.sha256) != entry.size;
+    return regular_file_size(*in_store(entry.sha256)) != entry.size;
   });
 }
 
 EntryWalk damaged_files(std::span<const FileEntry> files, const fs::path& build_folder, Progress progress) {
-  return EntryWalk(files, [build_folder = std::move(build_folder),
-                           progress = std::move(progress)](const FileEntry& entry) {
-    const std::optional<fs::path> relative = safe_relative_path(entry.path);
-    return !relative || !verify_file(build_folder / *relative, entry, progress);
+  return EntryWalk(files, [in_folder = FolderJoin(build_folder),
+                           progress = std::move(progress)](const FileEntry& entry) mutable {
+    const std::optional<fs::path> path = in_folder(entry.path);
+    return !path || !verify_file(*path, entry, progress);
   });
 }
 
