@@ -80,6 +80,13 @@ TEST(DataFolder, ConcurrentFirstCallsAllSucceed) {
   EXPECT_EQ(ok, std::vector<int>(8, 1));
 }
 
+TEST(ProtoErrorDisplay, JsonErrorShowsItsPositionWhenItHasOne) {
+  EXPECT_EQ((ProtoError{ProtoError::Json{json::Error{"trailing characters", 0, 0}}}.display()),
+            "trailing characters");
+  EXPECT_EQ((ProtoError{ProtoError::Json{json::Error{"trailing characters", 3, 17}}}.display()),
+            "trailing characters at line 3 column 17");
+}
+
 TEST(BaseUrl, VariableOrBuiltInWithoutTrailingSlashes) {
   std::string builtin(config::kServiceUrl);
   while (!builtin.empty() && builtin.back() == '/') builtin.pop_back();
