@@ -56,8 +56,9 @@ std::expected<std::vector<Listed>, std::error_code> list_folder(const fs::path& 
   for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::error_code type_ec;
     const fs::file_type type = it->symlink_status(type_ec).type();
-    entries.push_back(
-        {it->path(), lossy_text(it->path().filename().string()), type_ec ? fs::file_type::unknown : type});
+    const std::u8string name = it->path().filename().u8string();
+    entries.push_back({it->path(), lossy_text({reinterpret_cast<const char*>(name.data()), name.size()}),
+                       type_ec ? fs::file_type::unknown : type});
   }
   if (ec) return std::unexpected(ec);
   return entries;

@@ -25,19 +25,8 @@ InstallError bad_manifest(std::string text) {
   return InstallError{InstallError::BadManifest{std::move(text)}};
 }
 
-}  // namespace
-
-bool valid_build_id(std::string_view id) noexcept {
-  if (id.empty() || id.size() > kMaxBuildIdLength || id.front() == '.') return false;
-  return std::ranges::all_of(
-      id, [](char c) { return is_ascii_alnum(c) || c == '+' || c == '-' || c == '.' || c == '_'; });
-}
-
-bool valid_digest(std::string_view digest) noexcept {
-  return digest.size() == kDigestLength &&
-         std::ranges::all_of(digest, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
+// Appends the parts of `path`, joined with the platform's separator, to the UTF-8 path text
+// `native`; false when the safe-path rule refuses it (`native` then holds part of it).
 bool append_safe_relative_path(std::u8string& native, std::string_view path) {
   std::size_t part_start = 0;
   for (std::size_t i = 0; i <= path.size(); ++i) {
@@ -55,11 +44,36 @@ bool append_safe_relative_path(std::u8string& native, std::string_view path) {
   return true;
 }
 
+}  // namespace
+
+bool valid_build_id(std::string_view id) noexcept {
+  if (id.empty() || id.size() > kMaxBuildIdLength || id.front() == '.') return false;
+  return std::ranges::all_of(
+      id, [](char c) { return is_ascii_alnum(c) || c == '+' || c == '-' || c == '.' || c == '_'; });
+}
+
+bool valid_digest(std::string_view digest) noexcept {
+  return digest.size() == kDigestLength &&
+         std::ranges::all_of(digest, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 std::optional<std::filesystem::path> safe_relative_path(std::string_view path) {
   std::u8string native;
   native.reserve(path.size());
   if (!append_safe_relative_path(native, path)) return std::nullopt;
   return std::filesystem::path(std::move(native));
+}
+
+FolderJoin::FolderJoin(const std::filesystem::path& folder) : text_(folder.u8string()) {
+  constexpr auto kSeparator = static_cast<char8_t>(std::filesystem::path::preferred_separator);
+  if (!text_.empty() && text_.back() != kSeparator) text_.push_back(kSeparator);
+  base_ = text_.size();
+}
+
+std::optional<std::filesystem::path> FolderJoin::operator()(std::string_view path) {
+  text_.resize(base_);
+  if (!append_safe_relative_path(text_, path)) return std::nullopt;
+  return std::filesystem::path(text_);
 }
 
 std::expected<void, InstallError> validate_manifest(const launcher_proto::BuildManifest& manifest) {

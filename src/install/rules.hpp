@@ -2,6 +2,7 @@
 #ifndef TARN_INSTALL_RULES_HPP_
 #define TARN_INSTALL_RULES_HPP_
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -25,10 +26,19 @@ namespace tarn::install {
 // or with a part that is empty, "." or "..".
 [[nodiscard]] std::optional<std::filesystem::path> safe_relative_path(std::string_view path);
 
-// The same rule for hot loops that join many paths to one folder: appends the parts of `path`,
-// joined with the platform's separator, to the UTF-8 path text `native`. False when the rule
-// refuses the path; `native` then holds part of it.
-[[nodiscard]] bool append_safe_relative_path(std::u8string& native, std::string_view path);
+// Joins many manifest paths to one folder by the same rule, reusing one buffer, so walks over
+// large manifests do not copy the folder's path for every entry.
+class FolderJoin {
+ public:
+  explicit FolderJoin(const std::filesystem::path& folder);
+
+  // The folder joined with the safe form of the manifest path `path`, or none when it is refused.
+  [[nodiscard]] std::optional<std::filesystem::path> operator()(std::string_view path);
+
+ private:
+  std::u8string text_;  // the folder's path and a separator, then the last path joined
+  std::size_t base_ = 0;
+};
 
 // Checks a build manifest before anything of it is installed; the error is BadManifest with the
 // first failure's text.

@@ -30,28 +30,6 @@ std::optional<std::uint64_t> regular_file_size(const fs::path& path) {
   return size;
 }
 
-// Joins paths to one folder through one reused text, so a walk over a large manifest does not
-// copy the folder's path for every entry.
-class FolderJoin {
- public:
-  explicit FolderJoin(const fs::path& folder) : text_(folder.u8string()) {
-    constexpr auto kSeparator = static_cast<char8_t>(fs::path::preferred_separator);
-    if (!text_.empty() && text_.back() != kSeparator) text_.push_back(kSeparator);
-    base_ = text_.size();
-  }
-
-  // The folder joined with the safe form of the manifest path `path`, or none when it is not safe.
-  std::optional<fs::path> operator()(std::string_view path) {
-    text_.resize(base_);
-    if (!append_safe_relative_path(text_, path)) return std::nullopt;
-    return fs::path(text_);
-  }
-
- private:
-  std::u8string text_;
-  std::size_t base_ = 0;
-};
-
 }  // namespace
 
 bool verify_file(const fs::path& path, const FileEntry& entry, const Progress& progress) {

@@ -73,13 +73,16 @@ TEST(SafeRelativePath, RefusesEveryWayOutOfItsFolder) {
       {"a\0b"s, std::nullopt},
   };
   const fs::path base = fs::path("/data") / "builds" / "b1";
+  FolderJoin in_base(base);  // one joiner for every case: nothing of an earlier path may remain
   for (const Case& c : cases) {
     const std::optional<fs::path> got = safe_relative_path(c.path);
     EXPECT_EQ(got, c.expected) << launcher_proto::debug_quoted(c.path);
-    if (got) {
-      EXPECT_TRUE(got->is_relative()) << launcher_proto::debug_quoted(c.path);
-      const std::string joined = (base / *got).lexically_normal().string();
-      EXPECT_TRUE(joined.starts_with(base.string() + "/")) << joined;
+    const std::optional<fs::path> joined = in_base(c.path);
+    EXPECT_EQ(joined, c.expected ? std::optional(base / *c.expected) : std::nullopt)
+        << launcher_proto::debug_quoted(c.path);
+    if (joined) {
+      EXPECT_EQ(joined->native(), (base / *c.expected).native());
+      EXPECT_TRUE(joined->lexically_normal().native().starts_with(base.native() + "/")) << *joined;
     }
   }
 }
