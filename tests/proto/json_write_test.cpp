@@ -11,12 +11,6 @@
 namespace tarn::launcher_proto {
 namespace {
 
-std::string json_string(std::string_view text) {
-  std::string out;
-  json::append_string(out, text);
-  return out;
-}
-
 TEST(JsonWrite, StringEscapes) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"", R"("")"},
@@ -26,7 +20,7 @@ TEST(JsonWrite, StringEscapes) {
       {std::string_view("\0\x01\x1f\x0b", 4), R"("\u0000\u0001\u001f\u000b")"},
       {"caf\xC3\xA9 \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\""},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(json_string(text), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(json::quoted(text), expected) << text;
 }
 
 // Special characters at every offset of a longer text, so that each lands in every place of a
@@ -38,7 +32,7 @@ TEST(JsonWrite, StringsRoundTripWithSpecialsAtEveryOffset) {
     for (std::size_t offset = 0; offset < 20; ++offset) {
       const std::string text =
           std::string(offset, 'a') + std::string(special) + std::string(19 - offset, 'b');
-      const std::string quoted = json_string(text);
+      const std::string quoted = json::quoted(text);
       for (char c : quoted) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << offset;
       auto back = json::read<std::string>(quoted);
       ASSERT_TRUE(back) << back.error().display();

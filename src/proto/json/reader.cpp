@@ -132,6 +132,30 @@ int hex_value(char c) {
   return -1;
 }
 
+// The character that a one-letter escape stands for; '\0' for a letter that is no escape.
+char unescaped(char letter) {
+  switch (letter) {
+    case '"':
+      return '"';
+    case '\\':
+      return '\\';
+    case '/':
+      return '/';
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return '\0';
+  }
+}
+
 Unexpected found(Kind kind) {
   Unexpected u;
   u.kind = kind;
@@ -301,8 +325,7 @@ std::expected<void, Error> Reader::scan_string(std::string* out) {
     if (c == '\\') {
       if (out != nullptr) out->append(text_.substr(run, index_ - run));
       ++index_;
-      auto escaped = out != nullptr ? parse_escape(*out) : ignore_escape();
-      if (!escaped) return escaped;
+      if (auto escaped = parse_escape(out); !escaped) return escaped;
       run = index_;
       continue;
     }
@@ -312,61 +335,19 @@ std::expected<void, Error> Reader::scan_string(std::string* out) {
   }
 }
 
-std::expected<void, Error> Reader::parse_escape(std::string& out) {
+std::expected<void, Error> Reader::parse_escape(std::string* out) {
   if (index_ >= text_.size()) return std::unexpected(error(std::string(kEofString)));
-  switch (text_[index_++]) {
-    case '"':
-      out.push_back('"');
-      break;
-    case '\\':
-      out.push_back('\\');
-      break;
-    case '/':
-      out.push_back('/');
-      break;
-    case 'b':
-      out.push_back('\b');
-      break;
-    case 'f':
-      out.push_back('\f');
-      break;
-    case 'n':
-      out.push_back('\n');
-      break;
-    case 'r':
-      out.push_back('\r');
-      break;
-    case 't':
-      out.push_back('\t');
-      break;
-    case 'u':
-      return parse_unicode_escape(out);
-    default:
-      return std::unexpected(error(std::string(kInvalidEscape)));
+  const char letter = text_[index_++];
+  if (letter == 'u') {
+    if (out != nullptr) return parse_unicode_escape(*out);
+    auto unit = decode_hex_escape();
+    if (!unit) return std::unexpected(std::move(unit).error());
+    return {};
   }
+  const char c = unescaped(letter);
+  if (c == '\0') return std::unexpected(error(std::string(kInvalidEscape)));
+  if (out != nullptr) out->push_back(c);
   return {};
-}
-
-std::expected<void, Error> Reader::ignore_escape() {
-  if (index_ >= text_.size()) return std::unexpected(error(std::string(kEofString)));
-  switch (text_[index_++]) {
-    case '"':
-    case '\\':
-    case '/':
-    case 'b':
-    case 'f':
-    case 'n':
-    case 'r':
-    case 't':
-      return {};
-    case 'u': {
-      auto unit = decode_hex_escape();
-      if (!unit) return std::unexpected(std::move(unit).error());
-      return {};
-    }
-    default:
-      return std::unexpected(error(std::string(kInvalidEscape)));
-  }
 }
 
 std::expected<std::uint16_t, Error> Reader::decode_hex_escape() {

@@ -106,8 +106,8 @@ class Reader {
   [[nodiscard]] char peek_or_null() const;
   std::expected<void, Error> parse_ident(std::string_view rest);
   std::expected<void, Error> scan_string(std::string* out);
-  std::expected<void, Error> parse_escape(std::string& out);
-  std::expected<void, Error> ignore_escape();
+  // After the backslash; decodes into `out` unless it is null (then \u escapes are only checked).
+  std::expected<void, Error> parse_escape(std::string* out);
   std::expected<std::uint16_t, Error> decode_hex_escape();
   std::expected<void, Error> parse_unicode_escape(std::string& out);
   std::expected<Number, Error> parse_integer(bool positive);

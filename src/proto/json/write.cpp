@@ -45,4 +45,11 @@ void append_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
+std::string quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  append_string(out, text);
+  return out;
+}
+
 }  // namespace tarn::json
