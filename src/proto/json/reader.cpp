@@ -887,34 +887,34 @@ std::expected<void, Error> Reader::end() {
   return {};
 }
 
-std::expected<bool, Error> Elements::next() {
-  std::optional<char> next = reader_.skip_whitespace();
-  if (!next) return std::unexpected(reader_.peek_error(std::string(kEofList)));
-  if (*next == ']') return false;
-  if (!first_) {
-    if (*next != ',') return std::unexpected(reader_.peek_error("expected `,` or `]`"));
-    reader_.eat();
-    next = reader_.skip_whitespace();
+// Steps to the next entry of an array or object: false at `close`, which is left unread; true when
+// an entry follows, white space skipped. Refuses a missing and a trailing comma.
+std::expected<bool, Error> Reader::next_entry(char close, bool& first) {
+  const bool list = close == ']';
+  std::optional<char> next = skip_whitespace();
+  if (!next) return std::unexpected(peek_error(std::string(list ? kEofList : kEofObject)));
+  if (*next == close) return false;
+  if (!first) {
+    if (*next != ',')
+      return std::unexpected(peek_error(list ? "expected `,` or `]`" : "expected `,` or `}`"));
+    eat();
+    next = skip_whitespace();
   }
-  first_ = false;
-  if (!next) return std::unexpected(reader_.peek_error(std::string(kEofValue)));
-  if (*next == ']') return std::unexpected(reader_.peek_error(std::string(kTrailingComma)));
+  first = false;
+  if (!next) return std::unexpected(peek_error(std::string(kEofValue)));
+  if (*next == close) return std::unexpected(peek_error(std::string(kTrailingComma)));
   return true;
 }
 
+std::expected<bool, Error> Elements::next() {
+  return reader_.next_entry(']', first_);
+}
+
 std::expected<bool, Error> Members::next_key(std::string& key) {
-  std::optional<char> next = reader_.skip_whitespace();
-  if (!next) return std::unexpected(reader_.peek_error(std::string(kEofObject)));
-  if (*next == '}') return false;
-  if (!first_) {
-    if (*next != ',') return std::unexpected(reader_.peek_error("expected `,` or `}`"));
-    reader_.eat();
-    next = reader_.skip_whitespace();
-  }
-  first_ = false;
-  if (!next) return std::unexpected(reader_.peek_error(std::string(kEofValue)));
-  if (*next == '}') return std::unexpected(reader_.peek_error(std::string(kTrailingComma)));
-  if (*next != '"') return std::unexpected(reader_.peek_error("key must be a string"));
+  auto more = reader_.next_entry('}', first_);
+  if (!more || !*more) return more;
+  const char next = reader_.peek_or_null();
+  if (next != '"') return std::unexpected(reader_.peek_error("key must be a string"));
   reader_.eat();
   key.clear();
   if (auto scanned = reader_.scan_string(&key); !scanned) return std::unexpected(std::move(scanned).error());

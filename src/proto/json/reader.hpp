@@ -103,6 +103,7 @@ class Reader {
   friend class Members;
 
   [[nodiscard]] Error error_at(std::size_t index, std::string message) const;
+  std::expected<bool, Error> next_entry(char close, bool& first);
   [[nodiscard]] char peek_or_null() const;
   std::expected<void, Error> parse_ident(std::string_view rest);
   std::expected<void, Error> scan_string(std::string* out);
