@@ -641,63 +641,49 @@ std::expected<bool, Error> Reader::read_bool(std::string_view expected) {
   return *next == 't';
 }
 
-Error Reader::invalid_type_here(std::string_view expected) {
-  const char next = peek_or_null();
-  Unexpected value;
+std::expected<Unexpected, Error> Reader::read_literal(char next) {
+  eat();
+  if (auto ident = parse_ident(next == 'n' ? "ull" : next == 't' ? "rue" : "alse"); !ident) {
+    return std::unexpected(std::move(ident).error());
+  }
+  return next == 'n' ? found(Kind::kNull) : found_bool(next == 't');
+}
+
+std::expected<Unexpected, Error> Reader::read_scalar(char next) {
   switch (next) {
     case 'n':
     case 't':
-    case 'f': {
-      eat();
-      const std::string_view rest = next == 'n' ? "ull" : next == 't' ? "rue" : "alse";
-      if (auto ident = parse_ident(rest); !ident) return std::move(ident).error();
-      value = next == 'n' ? found(Kind::kNull) : found_bool(next == 't');
-      break;
-    }
-    case '"': {
-      eat();
-      std::string text;
-      if (auto scanned = scan_string(&text); !scanned) return std::move(scanned).error();
-      value = found_string(std::move(text));
-      break;
-    }
-    case '[':
-      value = found(Kind::kSequence);
-      break;
-    case '{':
-      value = found(Kind::kMap);
-      break;
-    default: {
-      if (next != '-' && !is_digit(next)) return peek_error(std::string(kExpectedValue));
-      if (next == '-') eat();
-      auto number = parse_integer(next != '-');
-      if (!number) return std::move(number).error();
-      value = number->unexpected();
-    }
-  }
-  return fix_position(invalid_type(value, expected));
-}
-
-std::expected<Unexpected, Error> Reader::read_any() {
-  const std::optional<char> next = skip_whitespace();
-  if (!next) return std::unexpected(peek_error(std::string(kEofValue)));
-  std::expected<Unexpected, Error> result;
-  switch (*next) {
-    case 'n':
-    case 't':
-    case 'f': {
-      eat();
-      if (auto ident = parse_ident(*next == 'n' ? "ull" : *next == 't' ? "rue" : "alse"); !ident) {
-        return std::unexpected(std::move(ident).error());
-      }
-      return *next == 'n' ? found(Kind::kNull) : found_bool(*next == 't');
-    }
+    case 'f':
+      return read_literal(next);
     case '"': {
       eat();
       std::string text;
       if (auto scanned = scan_string(&text); !scanned) return std::unexpected(std::move(scanned).error());
       return found_string(std::move(text));
     }
+    default: {
+      if (next != '-' && !is_digit(next)) return std::unexpected(peek_error(std::string(kExpectedValue)));
+      if (next == '-') eat();
+      auto number = parse_integer(next != '-');
+      if (!number) return std::unexpected(std::move(number).error());
+      return number->unexpected();
+    }
+  }
+}
+
+Error Reader::invalid_type_here(std::string_view expected) {
+  const char next = peek_or_null();
+  std::expected<Unexpected, Error> value = next == '['   ? found(Kind::kSequence)
+                                           : next == '{' ? found(Kind::kMap)
+                                                         : read_scalar(next);
+  if (!value) return std::move(value).error();
+  return fix_position(invalid_type(*value, expected));
+}
+
+std::expected<Unexpected, Error> Reader::read_any() {
+  const std::optional<char> next = skip_whitespace();
+  if (!next) return std::unexpected(peek_error(std::string(kEofValue)));
+  switch (*next) {
     case '[':
     case '{': {
       if (auto entered = enter(); !entered) return std::unexpected(std::move(entered).error());
@@ -740,13 +726,8 @@ std::expected<Unexpected, Error> Reader::read_any() {
       if (!closed) return std::unexpected(std::move(closed).error());
       return found(*next == '[' ? Kind::kSequence : Kind::kMap);
     }
-    default: {
-      if (*next != '-' && !is_digit(*next)) return std::unexpected(peek_error(std::string(kExpectedValue)));
-      if (*next == '-') eat();
-      auto number = parse_integer(*next != '-');
-      if (!number) return std::unexpected(std::move(number).error());
-      return number->unexpected();
-    }
+    default:
+      return read_scalar(*next);
   }
 }
 
@@ -762,10 +743,7 @@ std::expected<void, Error> Reader::skip_value() {
       case 'n':
       case 't':
       case 'f': {
-        eat();
-        if (auto ident = parse_ident(*next == 'n' ? "ull" : *next == 't' ? "rue" : "alse"); !ident) {
-          return ident;
-        }
+        if (auto literal = read_literal(*next); !literal) return std::unexpected(std::move(literal).error());
         break;
       }
       case '"': {

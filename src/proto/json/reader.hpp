@@ -106,6 +106,10 @@ class Reader {
   std::expected<bool, Error> next_entry(char close, bool& first);
   [[nodiscard]] char peek_or_null() const;
   std::expected<void, Error> parse_ident(std::string_view rest);
+  // null, true or false, from its first letter `next` (peeked, not yet consumed).
+  std::expected<Unexpected, Error> read_literal(char next);
+  // A literal, string or number from its first byte `next`; anything else is "expected value".
+  std::expected<Unexpected, Error> read_scalar(char next);
   std::expected<void, Error> scan_string(std::string* out);
   // After the backslash; decodes into `out` unless it is null (then \u escapes are only checked).
   std::expected<void, Error> parse_escape(std::string* out);
