@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <utility>
 
 #include "http/curl_log.hpp"
@@ -19,6 +20,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxRedirects = 10;
+// A longer time-out (a store file of absurd size) means "as long as it takes"; the cap keeps the
+// deadline arithmetic from overflowing.
+constexpr std::chrono::milliseconds kLongestTimeout = std::chrono::hours(24 * 365);
 // Larger socket reads than curl's 16 KiB default: fewer system calls on big downloads.
 constexpr long kReceiveBufferBytes = 256 * 1024;
 
@@ -149,7 +153,11 @@ std::expected<std::unique_ptr<detail::Transfer>, Error> start(
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_USERAGENT, options.user_agent.c_str());
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
-  if (timeout) curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout->count()));
+  if (timeout) {
+    const auto ms =
+        std::min<std::chrono::milliseconds::rep>(timeout->count(), std::numeric_limits<long>::max());
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(ms));
+  }
   // Requests run one after another, so HTTP/2 would add nothing but its own flow control.
   curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
@@ -216,7 +224,7 @@ std::expected<Response, Error> Client::send(Request request) {
     if (auto invalid = check_header(header)) return std::unexpected(std::move(*invalid));
   }
   std::optional<Clock::time_point> deadline;
-  if (request.timeout) deadline = Clock::now() + *request.timeout;
+  if (request.timeout) deadline = Clock::now() + std::min(*request.timeout, kLongestTimeout);
 
   for (int redirects = 0;; ++redirects) {
     auto url = parse_url(request.url);

@@ -5,6 +5,7 @@
 #include "http/client.hpp"
 #include "logging/capture.hpp"
 #include "support/fake_service.hpp"
+#include "support/service_client.hpp"
 #include "tarn/config.hpp"
 
 namespace tarn::http {
@@ -13,9 +14,8 @@ namespace {
 using test::FakeService;
 using test::Reply;
 
-Client make_client(const FakeService& service, ClientOptions options = {}) {
-  if (!service.certificate_file().empty() && !options.ca_file) options.ca_file = service.certificate_file();
-  auto client = Client::create(std::move(options));
+Client make_client(const FakeService& service) {
+  auto client = Client::create(test::client_options(service));
   EXPECT_TRUE(client.has_value());
   return std::move(*client);
 }

@@ -1,0 +1,35 @@
+// Asking the service for a session.
+//
+// POST base_url + "/api/v1/session" with `content-type: application/json` and the body
+// {"launcher_version":"<running version>"}, without a token. A 2xx answer is the JSON object
+// {"token": text, "channel": text, "expires_in_s": u32} (unknown keys are skipped); a refusal
+// is the service's JSON error like every call's.
+#ifndef TARN_WORKER_SESSION_REQUEST_HPP_
+#define TARN_WORKER_SESSION_REQUEST_HPP_
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <string>
+
+#include "worker/service_client.hpp"
+#include "worker/service_error.hpp"
+
+namespace tarn::worker {
+
+inline constexpr std::chrono::seconds kSessionRequestTimeout{20};
+
+struct Session {
+  std::string token;  // a secret: never logged
+  std::string channel;
+  std::uint32_t expires_in_s = 0;
+};
+
+// An answer that cannot be read is Bad "/api/v1/session: {reason}"; the reason never quotes
+// the answer, which carries the token.
+[[nodiscard]] std::expected<Session, ServiceError> request_session(
+    ServiceClient& client, std::chrono::milliseconds timeout = kSessionRequestTimeout);
+
+}  // namespace tarn::worker
+
+#endif  // TARN_WORKER_SESSION_REQUEST_HPP_
