@@ -93,7 +93,11 @@ asio::awaitable<bool> answer(Stream& stream, const Reply& reply) {
   if (reply.cut_after) wire = wire.substr(0, std::min(*reply.cut_after, wire.size()));
 
   const std::array buffers{asio::buffer(head), asio::buffer(wire.data(), wire.size())};
-  auto [error, written] = co_await asio::async_write(stream, buffers, kNoThrow);
+  // Large bodies go out in writes as large as the socket takes, not asio's default 64 KiB.
+  const auto as_much_as_possible = [](const boost::system::error_code& e, std::size_t) -> std::size_t {
+    return e ? 0 : std::size_t{1} << 30;
+  };
+  auto [error, written] = co_await asio::async_write(stream, buffers, as_much_as_possible, kNoThrow);
   if (error) co_return false;
   if (reply.stall_after) {
     // Holds the connection open, silent, until the service stops.

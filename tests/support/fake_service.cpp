@@ -27,25 +27,29 @@ using tcp = asio::ip::tcp;
 // Routes and the request log, shared by the test thread and the service's thread.
 class Routes {
  public:
+  void set(std::string method, std::string target, std::shared_ptr<const Reply> reply) {
+    std::lock_guard lock(mutex_);
+    routes_[{std::move(method), std::move(target)}] = Route{.fixed = std::move(reply), .handler = nullptr};
+  }
+
   void set(std::string method, std::string target, FakeService::Handler handler) {
     std::lock_guard lock(mutex_);
     routes_[{std::move(method), std::move(target)}] =
-        std::make_shared<FakeService::Handler>(std::move(handler));
+        Route{.fixed = nullptr, .handler = std::make_shared<FakeService::Handler>(std::move(handler))};
   }
 
   std::shared_ptr<const Reply> dispatch(ReceivedRequest request) {
-    std::shared_ptr<FakeService::Handler> handler;
+    Route route;
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(request);
       if (auto found = routes_.find({request.method, request.target}); found != routes_.end())
-        handler = found->second;
+        route = found->second;
     }
-    if (!handler) {
-      return std::make_shared<const Reply>(
-          Reply::api_error(404, "not_found", "no route for " + request.method + " " + request.target));
-    }
-    return std::make_shared<const Reply>((*handler)(request));
+    if (route.fixed) return route.fixed;
+    if (route.handler) return std::make_shared<const Reply>((*route.handler)(request));
+    return std::make_shared<const Reply>(
+        Reply::api_error(404, "not_found", "no route for " + request.method + " " + request.target));
   }
 
   std::size_t accepted() {
@@ -65,7 +69,12 @@ class Routes {
 
  private:
   mutable std::mutex mutex_;
-  std::map<std::pair<std::string, std::string>, std::shared_ptr<FakeService::Handler>> routes_;
+  // A fixed reply is shared, never copied: bodies may be large.
+  struct Route {
+    std::shared_ptr<const Reply> fixed;
+    std::shared_ptr<FakeService::Handler> handler;
+  };
+  std::map<std::pair<std::string, std::string>, Route> routes_;
   std::vector<ReceivedRequest> requests_;
   std::size_t connections_ = 0;
 };
@@ -129,8 +138,7 @@ std::string FakeService::url() const {
 }
 
 void FakeService::route(std::string method, std::string target, Reply reply) {
-  route(std::move(method), std::move(target),
-        [reply = std::move(reply)](const ReceivedRequest&) { return reply; });
+  server_->routes->set(std::move(method), std::move(target), std::make_shared<const Reply>(std::move(reply)));
 }
 
 void FakeService::route(std::string method, std::string target, Handler handler) {
