@@ -12,6 +12,7 @@
 #include "fetch/download.hpp"
 #include "http/client.hpp"
 #include "proto/sha256.hpp"
+#include "support/bytes.hpp"
 #include "support/fake_service.hpp"
 
 namespace {
@@ -29,8 +30,7 @@ struct Fixture {
   std::filesystem::path folder;
 
   Fixture() {
-    std::string body(kSize, '\0');
-    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 2654435761U) >> 13);
+    std::string body = tarn::test::pattern(kSize);
     sha256 = tarn::launcher_proto::sha256_hex(body);
     service.route("GET", "/api/v1/file/big", Reply{.body = std::move(body)});
     url = service.url() + "/api/v1/file/big";

@@ -1,6 +1,5 @@
 #include "fetch/download.hpp"
 
-#include <array>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -67,9 +66,9 @@ std::expected<void, FetchError> write_part(http::Response& response, const std::
 
   launcher_proto::Sha256 digest;
   std::uint64_t received = 0;
-  const auto chunk = std::make_unique<std::array<std::byte, kReadBytes>>();
+  const auto chunk = std::make_unique_for_overwrite<std::byte[]>(kReadBytes);
   for (;;) {
-    auto read = response.read(*chunk);
+    auto read = response.read(std::span(chunk.get(), kReadBytes));
     if (!read) {
       return std::unexpected(
           FetchError{FetchError::ReadFailed{.received = received, .expected = size, .error = read.error()}});
@@ -79,7 +78,7 @@ std::expected<void, FetchError> write_part(http::Response& response, const std::
     // Checked before the chunk is hashed or written: nothing past the expected size is kept.
     if (received > size)
       return std::unexpected(FetchError{FetchError::WrongSize{.expected = size, .got = received}});
-    const auto bytes = std::span<const std::byte>(chunk->data(), *read);
+    const auto bytes = std::span<const std::byte>(chunk.get(), *read);
     digest.update(bytes);
     if (auto error = out.write(bytes)) return io_error(What::kWriting, part, error);
     if (progress) progress(*read);

@@ -31,7 +31,10 @@ int on_debug(CURL* /*handle*/, curl_infotype type, char* data, std::size_t size,
   const std::string_view text(data, size);
   switch (type) {
     case CURLINFO_TEXT:
-      for_each_line(text, [](std::string_view line) { TARN_LOG_DEBUG(kCurlLogTarget, line); });
+      for_each_line(text, [](std::string_view line) {
+        line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));  // curl indents some texts
+        if (!line.empty()) TARN_LOG_DEBUG(kCurlLogTarget, line);
+      });
       break;
     case CURLINFO_HEADER_OUT:
       for_each_line(

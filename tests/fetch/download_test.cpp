@@ -9,6 +9,7 @@
 #include "http/client.hpp"
 #include "logging/capture.hpp"
 #include "proto/sha256.hpp"
+#include "support/bytes.hpp"
 #include "support/fake_service.hpp"
 #include "support/temp_dir.hpp"
 
@@ -17,13 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::FakeService;
+using test::pattern;
 using test::Reply;
-
-std::string pattern(std::size_t size) {
-  std::string out(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
-  return out;
-}
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

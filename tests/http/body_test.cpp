@@ -6,6 +6,7 @@
 #include <string>
 
 #include "http/client.hpp"
+#include "support/bytes.hpp"
 #include "support/fake_service.hpp"
 
 namespace tarn::http {
@@ -13,14 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::FakeService;
+using test::pattern;
 using test::Reply;
-
-// Bytes that differ from position to position, so a lost or repeated chunk shows.
-std::string pattern(std::size_t size) {
-  std::string out(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 131 + i / 977) & 0xff);
-  return out;
-}
 
 Client make_client() {
   auto client = Client::create();

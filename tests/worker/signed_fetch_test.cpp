@@ -173,18 +173,38 @@ TEST_F(SignedFetch, EachFailingCheckGivesItsError) {
   }
 }
 
-TEST_F(SignedFetch, ABrokenKeyMattersOnlyOnceAnAnswerArrives) {
+// Without an answer nothing else is checked, not even the key.
+TEST(SignedFetchUnreachable, NoUsableAnswerIsUnreachable) {
   std::string closed_url;
   {
     FakeService gone;
     closed_url = gone.url();
   }
-  client_.base_url = closed_url;
-  client_.public_key = "not a key";
-  auto build = fetch_build_manifest(client_, "tok");
-  ASSERT_FALSE(build.has_value());
-  EXPECT_TRUE(std::holds_alternative<ServiceError::Unreachable>(build.error().kind)) << build.error().debug();
-  EXPECT_EQ(build.error().display().rfind("cannot reach the server: ", 0), 0U);
+  FakeService tls(FakeService::Transport::kTls);
+  tls.serve_launcher("0.2.0-abcdef12", "exe");
+  ServiceClient trusting = test::client_for(tls);
+  ASSERT_TRUE(fetch_launcher_manifest(trusting).has_value());
+
+  const struct {
+    const char* name;
+    std::string base_url;
+  } cases[] = {
+      {"nothing listening", closed_url},
+      {"no scheme", closed_url.substr(std::string("http://").size())},
+      {"empty address", ""},
+      {"certificate not trusted", tls.url()},
+  };
+  for (const auto& c : cases) {
+    ServiceClient client{.base_url = c.base_url,
+                         .public_key = "not a key",
+                         .http_client = std::move(*http::Client::create())};  // the system's roots only
+    auto release = fetch_launcher_manifest(client);
+    ASSERT_FALSE(release.has_value()) << c.name;
+    EXPECT_TRUE(std::holds_alternative<ServiceError::Unreachable>(release.error().kind))
+        << c.name << ": " << release.error().debug();
+    EXPECT_EQ(release.error().display().rfind("cannot reach the server: ", 0), 0U) << c.name;
+  }
+  EXPECT_EQ(tls.requests().size(), 1U);
 }
 
 TEST_F(SignedFetch, RefusedTokensComeBackUnchanged) {
