@@ -7,11 +7,7 @@
 namespace tarn::test {
 namespace {
 
-std::string quoted(std::string_view text) {
-  std::string out;
-  json::append_string(out, text);
-  return out;
-}
+using json::quoted;
 
 std::string to_json(const launcher_proto::FileEntry& entry) {
   return fmt::format(R"({{"path":{},"size":{},"sha256":{}}})", quoted(entry.path), entry.size,
