@@ -23,8 +23,6 @@ constexpr int kMaxRedirects = 10;
 // A longer time-out (a store file of absurd size) means "as long as it takes"; the cap keeps the
 // deadline arithmetic from overflowing.
 constexpr std::chrono::milliseconds kLongestTimeout = std::chrono::hours(24 * 365);
-// Larger socket reads than curl's 16 KiB default: fewer system calls on big downloads.
-constexpr long kReceiveBufferBytes = 256 * 1024;
 
 struct UrlDeleter {
   void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
@@ -161,7 +159,7 @@ std::expected<std::unique_ptr<detail::Transfer>, Error> start(
   // Requests run one after another, so HTTP/2 would add nothing but its own flow control.
   curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, static_cast<long>(detail::kBodyBufferBytes));
   curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
   if (options.ca_file) {
     const std::string ca_file = options.ca_file->string();

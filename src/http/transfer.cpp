@@ -10,10 +10,6 @@
 namespace tarn::http::detail {
 namespace {
 
-// Body bytes held for the caller before the transfer pauses. curl hands over at most 16 KiB
-// at a time, so a quarter megabyte lets one round of curl serve several 64 KiB reads.
-constexpr std::size_t kBufferLimit = 256 * 1024;
-
 Error error_of(CURLcode code, const char* detail) {
   std::string text = detail[0] != '\0' ? std::string(detail) : std::string(curl_easy_strerror(code));
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -142,7 +138,7 @@ std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, v
 }
 
 std::size_t Transfer::take(const char* data, std::size_t length) {
-  if (held() > 0 && held() + length > kBufferLimit) {
+  if (held() > 0 && held() + length > kBodyBufferBytes) {
     paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }

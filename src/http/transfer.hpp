@@ -21,6 +21,11 @@ namespace tarn::http::detail {
 
 class Engine;
 
+// What one socket read may bring (curl's receive buffer) and what a transfer holds for its reader
+// before it pauses: equal, so that the data of a read is never set aside by a pause. Large reads
+// keep a big download near the speed of the disk.
+inline constexpr std::size_t kBodyBufferBytes = 1024 * 1024;
+
 class Transfer {
  public:
   // Takes an easy handle from the engine; fails when curl cannot make one.

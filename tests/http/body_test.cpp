@@ -39,7 +39,7 @@ std::expected<std::string, Error> read_in_pieces(Response& response, std::size_t
 TEST(Body, PulledInPiecesOfAnySize) {
   FakeService service;
   // Larger than what the client holds for a slow reader, so the transfer must pause and resume.
-  const std::string big = pattern(1024 * 1024 + 17);
+  const std::string big = pattern(2 * 1024 * 1024 + 17);
   service.route("GET", "/plain", Reply{.body = big});
   service.route("GET", "/chunked", Reply{.body = big, .chunked = true, .chunk_size = 10000});
   service.route("GET", "/empty", Reply{});
