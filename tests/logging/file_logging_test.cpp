@@ -141,6 +141,16 @@ system_clock::time_point create_after(const fs::path& path, system_clock::time_p
   }
 }
 
+// Whether the file system under `folder` keeps creation times apart from modification times.
+bool keeps_creation_times(const fs::path& folder) {
+  const fs::path probe = folder / "probe";
+  test::write_file(probe, "");
+  fs::last_write_time(probe, fs::file_time_type::clock::now() - 24h * 400);
+  const auto created = platform::creation_time(probe);
+  fs::remove(probe);
+  return created && *created > system_clock::now() - 1h;
+}
+
 LogSettings settings_with(const ScriptedClock& clock, std::FILE* diagnostics = stderr) {
   // Generous: a guard returns as soon as the writer has finished.
   return LogSettings{
@@ -213,6 +223,13 @@ TEST_F(FileLogging, PrunesTheOldestByCreationTimeSoThatFiveRemain) {
                                             "launcher.2024-04-26.log", "launcher.2024-04-29.log"};
   auto last = system_clock::time_point{};
   for (const std::string& name : candidates) last = create_after(logs_ / name, last);
+  // Modified in the opposite order, so that going by modification times would keep other files.
+  if (keeps_creation_times(logs_)) {
+    for (int i = 0; i < static_cast<int>(candidates.size()); ++i) {
+      fs::last_write_time(logs_ / candidates[static_cast<std::size_t>(i)],
+                          fs::file_time_type::clock::now() - std::chrono::hours(i));
+    }
+  }
   // Not candidates: wrong name, a folder, a link.
   create_after(logs_ / "launcher.2024-01-01.txt", {});
   create_after(logs_ / "old.log", {});
