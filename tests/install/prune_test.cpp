@@ -24,6 +24,20 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kShared = "shared by every build";
 
+// A warning of the install module carrying exactly these fields, in the order the log line writes
+// them; the error text of a failed removal is never empty.
+void expect_install_warning(const logging::CapturedRecord& record, const std::vector<std::string>& names) {
+  SCOPED_TRACE(record.message);
+  EXPECT_EQ(record.level, logging::Level::kWarn);
+  EXPECT_EQ(record.target, "tarn_launcher::install");
+  std::vector<std::string> written;
+  for (const auto& [name, value] : record.fields) written.push_back(name);
+  EXPECT_EQ(written, names);
+  if (const auto error = record.field("error")) {
+    EXPECT_FALSE(error->empty());
+  }
+}
+
 class Prune : public ::testing::Test {
  protected:
   test::TempDir data;
@@ -179,8 +193,7 @@ TEST_F(Prune, AKeptBuildWithoutAManifestLeavesTheStoreAsIs) {
   EXPECT_TRUE(fs::exists(paths.files / "junk"));
   const auto warned = capture.with_message("no manifest for a kept build: store left as is");
   ASSERT_EQ(warned.size(), 1u);
-  EXPECT_EQ(warned[0].level, logging::Level::kWarn);
-  EXPECT_EQ(warned[0].target, "tarn_launcher::install");
+  expect_install_warning(warned[0], {"build"});
   EXPECT_EQ(warned[0].field("build"), "unlisted");
 }
 
@@ -210,8 +223,7 @@ TEST_F(Prune, AnOldBuildThatCannotBeRemovedKeepsItsManifestAndStoreFiles) {
   EXPECT_TRUE(fs::exists(own_store_file("b20")));
   const auto warned = capture.with_message("could not remove old build");
   ASSERT_EQ(warned.size(), 1u);
-  EXPECT_EQ(warned[0].level, logging::Level::kWarn);
-  EXPECT_EQ(warned[0].target, "tarn_launcher::install");
+  expect_install_warning(warned[0], {"build", "error"});
   EXPECT_EQ(warned[0].field("build"), "b20");
   EXPECT_TRUE(warned[0].field("error").has_value());
 }
@@ -229,6 +241,7 @@ TEST_F(Prune, AManifestThatCannotBeRemovedStillCountsItsBuildAsRemoved) {
   EXPECT_FALSE(has_folder("b10"));
   const auto warned = capture.with_message("could not remove manifest");
   ASSERT_EQ(warned.size(), 1u);
+  expect_install_warning(warned[0], {"path", "error"});
   EXPECT_EQ(warned[0].field("path"), stored_manifest_path(paths.builds, "b10").string());
   // Its store file is no longer referenced by any remaining build.
   EXPECT_FALSE(fs::exists(own_store_file("b10")));
@@ -248,9 +261,11 @@ TEST_F(Prune, AStoreFileOrAssemblyFolderThatCannotBeRemovedIsLoggedAndSkipped) {
   EXPECT_TRUE(fs::exists(paths.files / stray));
   const auto store_warned = capture.with_message("could not remove store file");
   ASSERT_EQ(store_warned.size(), 1u);
+  expect_install_warning(store_warned[0], {"file", "error"});
   EXPECT_EQ(store_warned[0].field("file"), "stray\xef\xbf\xbd");
   const auto folder_warned = capture.with_message("could not remove folder");
   ASSERT_EQ(folder_warned.size(), 1u);
+  expect_install_warning(folder_warned[0], {"path", "error"});
   EXPECT_EQ(folder_warned[0].field("path"), (paths.builds / ".tmp-b2").string());
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "install/build_fixtures.hpp"
 #include "install/unremovable.hpp"
@@ -196,6 +197,9 @@ TEST(RemoveFolder, OnlyLogsWhatItCannotRemove) {
   for (const auto& r : records) {
     EXPECT_EQ(r.level, logging::Level::kWarn);
     EXPECT_EQ(r.target, "tarn_launcher::install");
+    std::vector<std::string> names;  // in the order the log line writes them
+    for (const auto& [name, value] : r.fields) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"path", "error"}));
   }
   EXPECT_EQ(records[0].field("path"), (dir / "missing").string());
   EXPECT_EQ(records[0].field("error"), std::make_error_code(std::errc::no_such_file_or_directory).message());
