@@ -101,7 +101,8 @@ std::expected<void, FetchError> write_part(http::Response& response, const std::
 void remove_part(const std::filesystem::path& part) {
   std::error_code error;
   std::filesystem::remove(part, error);  // a part file that is not there is no error
-  if (error) {
+  // Nor is one whose folder is a file: it cannot exist either (Windows calls both "not found").
+  if (error && error != std::errc::not_a_directory) {
     TARN_LOG_WARN("tarn_launcher::fetch", "could not remove partial download", logging::display("path", part),
                   logging::display("error", error.message()));
   }

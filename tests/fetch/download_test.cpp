@@ -151,13 +151,16 @@ TEST_F(Download, FileSystemFailuresNameTheirStepAndPath) {
   EXPECT_EQ(test::read_file(target_ / "inside"), "kept");
   EXPECT_FALSE(std::filesystem::exists(part_));
 
-  // The part file's folder cannot be created.
+  // The part file's folder cannot be created. The part file never existed, so there is nothing
+  // to report about removing it.
   part_ = dir_ / "a-file" / "sub" / "target.part";
+  logging::Capture capture;
   auto uncreatable = download(Reply{.body = "x"}, 1, digest);
   ASSERT_FALSE(uncreatable.has_value());
   EXPECT_EQ(uncreatable.error().display().rfind("creating " + (dir_ / "a-file" / "sub").string() + ": ", 0),
             0U)
       << uncreatable.error().display();
+  EXPECT_TRUE(capture.with_message("could not remove partial download").empty());
 }
 
 TEST_F(Download, APartFileThatCannotBeRemovedIsLoggedAndTheStepsErrorReturned) {
