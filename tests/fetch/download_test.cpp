@@ -163,6 +163,26 @@ TEST_F(Download, FileSystemFailuresNameTheirStepAndPath) {
   EXPECT_TRUE(capture.with_message("could not remove partial download").empty());
 }
 
+// The part file is a link to a device that refuses a step: the full device refuses the write,
+// the null device takes the bytes but cannot flush them. Nothing is renamed before the flush.
+TEST_F(Download, WriteAndFlushFailuresNameThePartFile) {
+  const struct {
+    const char* device;
+    std::string what;
+  } cases[] = {{"/dev/full", "writing"}, {"/dev/null", "flushing"}};
+  std::filesystem::create_directories(part_.parent_path());
+  for (const auto& c : cases) {
+    if (!std::filesystem::exists(c.device)) GTEST_SKIP() << "no " << c.device;
+    std::filesystem::create_symlink(c.device, part_);
+    auto done = download(Reply{.body = "x"}, 1, launcher_proto::sha256_hex("x"));
+    ASSERT_FALSE(done.has_value()) << c.device;
+    EXPECT_EQ(done.error().display().rfind(c.what + " " + part_.string() + ": ", 0), 0U)
+        << done.error().display();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target_))) << c.device;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(part_))) << c.device;
+  }
+}
+
 TEST_F(Download, APartFileThatCannotBeRemovedIsLoggedAndTheStepsErrorReturned) {
   // A folder in the part file's place can neither be opened as the part file nor removed.
   test::write_file(part_ / "occupant", "x");
