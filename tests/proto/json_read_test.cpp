@@ -27,6 +27,11 @@ struct Sample {
   bool on = true;
 };
 
+// A record of one field, whose array form has a length of one element.
+struct Single {
+  std::string only;
+};
+
 }  // namespace
 
 template <>
@@ -35,6 +40,12 @@ struct Describe<Sample> {
   static constexpr auto fields =
       std::make_tuple(field("name", &Sample::name), field("count", &Sample::count),
                       field("sizes", &Sample::sizes), optional_field("on", &Sample::on));
+};
+
+template <>
+struct Describe<Single> {
+  static constexpr std::string_view name = "Single";
+  static constexpr auto fields = std::make_tuple(field("only", &Single::only));
 };
 
 namespace {
@@ -108,6 +119,11 @@ TEST(JsonRead, OptionalTrailingFieldAndSmallTypes) {
       {R"({"name":"a","count":1,"sizes":[1 2]})", "expected `,` or `]` at line 1 column 34"},
   };
   for (const auto& [text, message] : refusals) EXPECT_EQ(refusal<Sample>(text), message) << text;
+
+  // One field is one element, not "1 elements".
+  EXPECT_EQ(read<Single>(R"(["x"])")->only, "x");
+  EXPECT_EQ(refusal<Single>("[]"),
+            "invalid length 0, expected struct Single with 1 element at line 1 column 2");
 }
 
 // Refusals, with the place where the reader stopped.

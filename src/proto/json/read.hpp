@@ -81,6 +81,7 @@ std::string struct_expected() {
 
 template <class T>
 std::string struct_with_elements() {
+  if constexpr (field_count<T> == 1) return struct_expected<T>() + " with 1 element";
   return struct_expected<T>() + " with " + std::to_string(field_count<T>) + " elements";
 }
 
