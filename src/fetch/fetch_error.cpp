@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "proto/text.hpp"
+
 namespace tarn::fetch {
 namespace {
 
@@ -27,7 +29,7 @@ struct Display {
                        e.error.display());
   }
   std::string operator()(const FetchError::Io& e) const {
-    return fmt::format("{} {}: {}", text_of(e.what), e.path.string(), e.error.message());
+    return fmt::format("{} {}: {}", text_of(e.what), launcher_proto::path_text(e.path), e.error.message());
   }
   std::string operator()(const FetchError::WrongSize& e) const {
     return fmt::format("wrong size: expected {} bytes, got {}", e.expected, e.got);

@@ -2,13 +2,15 @@
 
 #include <fmt/format.h>
 
+#include "proto/text.hpp"
+
 namespace tarn::install {
 
 namespace {
 
 struct Display {
   std::string operator()(const InstallError::Io& e) const {
-    return fmt::format("{} {}: {}", e.what, e.path.string(), e.error.message());
+    return fmt::format("{} {}: {}", e.what, launcher_proto::path_text(e.path), e.error.message());
   }
   std::string operator()(const InstallError::BadManifest& e) const {
     return fmt::format("the manifest is not usable: {}", e.text);

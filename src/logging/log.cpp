@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "logging/sink.hpp"
+#include "proto/text.hpp"
 
 namespace tarn::logging {
 namespace {
@@ -64,7 +65,8 @@ Field display(std::string_view name, const char* value) {
 }
 
 Field display(std::string_view name, const std::filesystem::path& value) {
-  return Field{.name = name, .kind = Field::Kind::kDisplay, .owned = value.string(), .owns = true};
+  return Field{
+      .name = name, .kind = Field::Kind::kDisplay, .owned = launcher_proto::path_text(value), .owns = true};
 }
 
 Field debug(std::string_view name, std::string_view value) {

@@ -86,4 +86,9 @@ std::string_view trim_whitespace(std::string_view text) {
   return text;
 }
 
+std::string path_text(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
 }  // namespace tarn::launcher_proto

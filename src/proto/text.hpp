@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace tarn::launcher_proto {
@@ -19,6 +21,10 @@ namespace tarn::launcher_proto {
 // U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000) at both ends.
 // Expects UTF-8; bytes that are not are kept.
 [[nodiscard]] std::string_view trim_whitespace(std::string_view text);
+
+// A path as UTF-8 text for messages and log records. Unlike path::string(), it never throws on
+// Windows for a name outside the system code page.
+[[nodiscard]] std::string path_text(const std::filesystem::path& path);
 
 }  // namespace tarn::launcher_proto
 

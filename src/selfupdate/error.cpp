@@ -2,15 +2,17 @@
 
 #include <fmt/format.h>
 
+#include "proto/text.hpp"
+
 namespace tarn::selfupdate {
 namespace {
 
 struct Display {
   std::string operator()(const SelfUpdateError::NothingToRollBack& e) const {
-    return fmt::format("nothing to roll back to: {} is missing", e.path.string());
+    return fmt::format("nothing to roll back to: {} is missing", launcher_proto::path_text(e.path));
   }
   std::string operator()(const SelfUpdateError::Io& e) const {
-    return fmt::format("{} {}: {}", e.what, e.path.string(), e.error.message());
+    return fmt::format("{} {}: {}", e.what, launcher_proto::path_text(e.path), e.error.message());
   }
 };
 
