@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct FilterCase {
   const char* value;  // TARN_LOG; nullptr: unset
   std::vector<Verdict> verdicts;
 };
+
+// Names the case in test output instead of dumping its bytes (pointers differ from run to run).
+void PrintTo(const FilterCase& c, std::ostream* out) { *out << c.name; }
 
 class FilterFromEnv : public testing::TestWithParam<FilterCase> {};
 
