@@ -19,6 +19,8 @@ struct Display {
 
 }  // namespace
 
-std::string ProtoError::display() const { return std::visit(Display{}, kind); }
+std::string ProtoError::display() const {
+  return std::visit(Display{}, kind);
+}
 
 }  // namespace tarn::launcher_proto

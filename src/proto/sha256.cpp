@@ -34,7 +34,9 @@ void Sha256::update(std::span<const std::byte> data) {
   if (!data.empty()) EVP_DigestUpdate(ctx_->md, data.data(), data.size());
 }
 
-void Sha256::update(std::string_view data) { update(std::as_bytes(std::span(data))); }
+void Sha256::update(std::string_view data) {
+  update(std::as_bytes(std::span(data)));
+}
 
 std::string Sha256::finish_hex() {
   std::array<std::uint8_t, 32> digest{};

@@ -25,7 +25,9 @@ struct FilterCase {
 };
 
 // Names the case in test output instead of dumping its bytes (pointers differ from run to run).
-void PrintTo(const FilterCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FilterCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class FilterFromEnv : public testing::TestWithParam<FilterCase> {};
 

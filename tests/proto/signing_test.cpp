@@ -10,7 +10,8 @@ namespace {
 // The first example key and signature of RFC 8032 (empty message).
 constexpr std::string_view kRfcKey = "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
 constexpr std::string_view kRfcSignature =
-    "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b";
+    "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0"
+    "595bbe24655141438e7a100b";
 // An order-8 point, usable as a key and as R.
 constexpr std::string_view kTorsion = "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a";
 constexpr std::string_view kIdentity = "0100000000000000000000000000000000000000000000000000000000000000";
@@ -34,15 +35,20 @@ TEST(Verify, FollowsTheStrictCofactorlessRule) {
   };
   const Case cases[] = {
       {"rfc example", kRfcKey, "", std::string(kRfcSignature), true},
-      {"upper-case digits", kRfcKey, "", "E5564300C360AC729086E2CC806E828A84877F1EB8E5D974D873E065224901555FB8821590A33BACC61E39701CF9B46BD25BF5F0595BBE24655141438E7A100B", true},
+      {"upper-case digits", kRfcKey, "",
+       "E5564300C360AC729086E2CC806E828A84877F1EB8E5D974D873E065224901555FB8821590A33BACC61E39701CF9B46BD25BF"
+       "5F0595BBE24655141438E7A100B",
+       true},
       {"other message", kRfcKey, " ", std::string(kRfcSignature), false},
       // S + L: equal modulo the group order, but S must be below it.
       {"s not reduced", kRfcKey, "",
-       "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901554c8c7872aa064e049dbb3013fbf29380d25bf5f0595bbe24655141438e7a101b",
+       "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901554c8c7872aa064e049dbb3013fbf29380d25bf"
+       "5f0595bbe24655141438e7a101b",
        false},
       // Key with a torsion component; valid under the cofactored equation only.
       {"mixed-order key", "9158312a9a8d6e3b34c891d6d61444f8b8211c5117ebad15bdb0bd68b07e0245", "mixed 0",
-       "79f87886888712924829a9219afd9aa61803d308fd3e1921dd0c6fc9f7b85393d127e797a0234ade9ca81e7ea728367ecd4d3a093397919eceb3c6cd46919d05",
+       "79f87886888712924829a9219afd9aa61803d308fd3e1921dd0c6fc9f7b85393d127e797a0234ade9ca81e7ea728367ecd4d3"
+       "a093397919eceb3c6cd46919d05",
        false},
       // Small-order key and R are not refused.
       {"identity key and R", kIdentity, "anything", std::string(kIdentity) + std::string(kZero), true},
@@ -76,7 +82,8 @@ TEST(VerifyingKey, NamesWhatIsWrongWithTheText) {
       {"g" + std::string(kRfcKey.substr(1)), "malformed public key: g" + std::string(kRfcKey.substr(1))},
       {"", "malformed public key: "},
       // y = 2 has no x on the curve.
-      {"0200000000000000000000000000000000000000000000000000000000000000", "malformed public key: signature error"},
+      {"0200000000000000000000000000000000000000000000000000000000000000",
+       "malformed public key: signature error"},
   };
   for (const Case& c : cases) {
     auto key = verifying_key(c.hex);
