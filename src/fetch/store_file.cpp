@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "worker/check_status.hpp"
+#include "service/check_status.hpp"
 
 namespace tarn::fetch {
 
@@ -11,14 +11,14 @@ std::chrono::seconds store_file_timeout(std::uint64_t size) {
   return std::chrono::seconds(static_cast<std::chrono::seconds::rep>(size / 50000 + 120));
 }
 
-std::expected<http::Response, worker::ServiceError> get_store_file(worker::ServiceClient& client,
+std::expected<http::Response, service::ServiceError> get_store_file(service::ServiceClient& client,
                                                                    const launcher_proto::FileEntry& entry,
                                                                    std::string_view token) {
   auto sent = client.http_client.send({.url = client.base_url + "/api/v1/file/" + entry.sha256,
                                        .headers = {http::bearer(token)},
                                        .timeout = store_file_timeout(entry.size)});
-  if (!sent) return std::unexpected(worker::ServiceError::from(sent.error()));
-  return worker::check_status(std::move(*sent));
+  if (!sent) return std::unexpected(service::ServiceError::from(sent.error()));
+  return service::check_status(std::move(*sent));
 }
 
 }  // namespace tarn::fetch

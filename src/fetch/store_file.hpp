@@ -9,8 +9,8 @@
 
 #include "http/response.hpp"
 #include "proto/records.hpp"
-#include "worker/service_client.hpp"
-#include "worker/service_error.hpp"
+#include "service/service_client.hpp"
+#include "service/service_error.hpp"
 
 namespace tarn::fetch {
 
@@ -20,8 +20,8 @@ namespace tarn::fetch {
 
 // GET "/api/v1/file/{entry.sha256}" with the bearer `token` (sent even when empty). Returns the
 // accepted response with its body unread, for download_to_file.
-[[nodiscard]] std::expected<http::Response, worker::ServiceError> get_store_file(
-    worker::ServiceClient& client, const launcher_proto::FileEntry& entry, std::string_view token);
+[[nodiscard]] std::expected<http::Response, service::ServiceError> get_store_file(
+    service::ServiceClient& client, const launcher_proto::FileEntry& entry, std::string_view token);
 
 }  // namespace tarn::fetch
 

@@ -24,7 +24,7 @@ TEST(StoreFile, TimeOutGrowsWithTheSize) {
 TEST(StoreFile, FetchedByDigestWithTheToken) {
   FakeService service;
   const auto entry = service.serve_file("data/a.pak", "store file content");
-  worker::ServiceClient client = test::client_for(service);
+  service::ServiceClient client = test::client_for(service);
   test::TempDir dir;
 
   for (const char* token : {"tok-1", ""}) {
@@ -47,7 +47,7 @@ TEST(StoreFile, FetchedByDigestWithTheToken) {
 
 TEST(StoreFile, FailuresAreServiceErrors) {
   FakeService service;
-  worker::ServiceClient client = test::client_for(service);
+  service::ServiceClient client = test::client_for(service);
   const launcher_proto::FileEntry missing{.path = "a", .size = 1, .sha256 = std::string(64, 'c')};
 
   auto refused = get_store_file(client, missing, "tok");
@@ -58,7 +58,7 @@ TEST(StoreFile, FailuresAreServiceErrors) {
 
   auto unbuildable = get_store_file(client, missing, "tok\nx-injected: 1");
   ASSERT_FALSE(unbuildable.has_value());
-  EXPECT_TRUE(std::holds_alternative<worker::ServiceError::Unreachable>(unbuildable.error().kind));
+  EXPECT_TRUE(std::holds_alternative<service::ServiceError::Unreachable>(unbuildable.error().kind));
   EXPECT_EQ(service.requests().size(), 1U);
 }
 

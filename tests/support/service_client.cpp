@@ -11,10 +11,10 @@ http::ClientOptions client_options(const FakeService& service) {
   return options;
 }
 
-worker::ServiceClient client_for(const FakeService& service) {
+service::ServiceClient client_for(const FakeService& service) {
   auto client = http::Client::create(client_options(service));
   if (!client) throw std::runtime_error("cannot create the HTTP client: " + client.error().text);
-  return worker::ServiceClient{
+  return service::ServiceClient{
       .base_url = service.url(), .public_key = service.public_key(), .http_client = std::move(*client)};
 }
 

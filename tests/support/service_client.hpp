@@ -4,7 +4,7 @@
 
 #include "http/client.hpp"
 #include "support/fake_service.hpp"
-#include "worker/service_client.hpp"
+#include "service/service_client.hpp"
 
 namespace tarn::test {
 
@@ -12,7 +12,7 @@ namespace tarn::test {
 [[nodiscard]] http::ClientOptions client_options(const FakeService& service);
 
 // Base address, signing key and an HTTP client for `service`, as start-up would build them.
-[[nodiscard]] worker::ServiceClient client_for(const FakeService& service);
+[[nodiscard]] service::ServiceClient client_for(const FakeService& service);
 
 }  // namespace tarn::test
 

@@ -1,4 +1,4 @@
-#include "worker/check_status.hpp"
+#include "service/check_status.hpp"
 
 #include <fmt/format.h>
 
@@ -9,7 +9,7 @@
 #include "proto/records_json.hpp"
 #include "proto/text.hpp"
 
-namespace tarn::worker {
+namespace tarn::service {
 namespace {
 
 constexpr std::size_t kMessageCharacters = 200;
@@ -89,4 +89,4 @@ std::expected<http::Response, ServiceError> check_status(http::Response response
       status, fmt::format("http_{}", status), std::string(first_characters(text, kMessageCharacters))}});
 }
 
-}  // namespace tarn::worker
+}  // namespace tarn::service

@@ -1,4 +1,4 @@
-#include "worker/session_request.hpp"
+#include "service/session_request.hpp"
 
 #include <fmt/format.h>
 
@@ -9,17 +9,17 @@
 #include "proto/json/read.hpp"
 #include "proto/json/write.hpp"
 #include "tarn/config.hpp"
-#include "worker/check_status.hpp"
+#include "service/check_status.hpp"
 
 template <>
-struct tarn::json::Describe<tarn::worker::Session> {
-  using R = tarn::worker::Session;
+struct tarn::json::Describe<tarn::service::Session> {
+  using R = tarn::service::Session;
   static constexpr std::string_view name = "Session";
   static constexpr auto fields = std::make_tuple(field("token", &R::token), field("channel", &R::channel),
                                                  field("expires_in_s", &R::expires_in_s));
 };
 
-namespace tarn::worker {
+namespace tarn::service {
 namespace {
 
 constexpr std::string_view kPath = "/api/v1/session";
@@ -54,4 +54,4 @@ std::expected<Session, ServiceError> request_session(ServiceClient& client,
   return std::move(*session);
 }
 
-}  // namespace tarn::worker
+}  // namespace tarn::service

@@ -1,4 +1,4 @@
-#include "worker/check_status.hpp"
+#include "service/check_status.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "http/client.hpp"
 #include "support/fake_service.hpp"
 
-namespace tarn::worker {
+namespace tarn::service {
 namespace {
 
 using namespace std::chrono_literals;
@@ -107,4 +107,4 @@ TEST_F(CheckStatus, DisplayOfARefusal) {
 }
 
 }  // namespace
-}  // namespace tarn::worker
+}  // namespace tarn::service

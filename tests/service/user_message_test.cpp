@@ -1,8 +1,8 @@
-#include "worker/user_message.hpp"
+#include "service/user_message.hpp"
 
 #include <gtest/gtest.h>
 
-namespace tarn::worker {
+namespace tarn::service {
 namespace {
 
 ServiceError refusal(std::uint16_t status, std::string code, std::string message) {
@@ -35,4 +35,4 @@ TEST(UserMessage, OneSentencePerKindOfFailure) {
 }
 
 }  // namespace
-}  // namespace tarn::worker
+}  // namespace tarn::service

@@ -1,8 +1,8 @@
-#include "worker/session_slot.hpp"
+#include "service/session_slot.hpp"
 
 #include <utility>
 
-namespace tarn::worker {
+namespace tarn::service {
 
 SessionSlot::SessionSlot() : shared_(std::make_shared<Shared>()) {}
 
@@ -16,4 +16,4 @@ std::optional<std::string> session_token(const SessionSlot& slot) {
   return slot.shared_->token;
 }
 
-}  // namespace tarn::worker
+}  // namespace tarn::service

@@ -5,10 +5,10 @@
 #include "support/fake_service.hpp"
 #include "support/service_client.hpp"
 #include "tarn/config.hpp"
-#include "worker/session_request.hpp"
-#include "worker/session_slot.hpp"
+#include "service/session_request.hpp"
+#include "service/session_slot.hpp"
 
-namespace tarn::worker {
+namespace tarn::service {
 namespace {
 
 using test::FakeService;
@@ -109,4 +109,4 @@ TEST(SessionRequest, NoServiceIsUnreachable) {
 }
 
 }  // namespace
-}  // namespace tarn::worker
+}  // namespace tarn::service

@@ -1,4 +1,4 @@
-#include "worker/signed_fetch.hpp"
+#include "service/signed_fetch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "support/service_client.hpp"
 #include "support/service_json.hpp"
 
-namespace tarn::worker {
+namespace tarn::service {
 namespace {
 
 using namespace std::chrono_literals;
@@ -235,4 +235,4 @@ TEST_F(SignedFetch, AStallingAnswerEndsWithTheTimeOut) {
 }
 
 }  // namespace
-}  // namespace tarn::worker
+}  // namespace tarn::service

@@ -1,10 +1,10 @@
-#include "worker/service_error.hpp"
+#include "service/service_error.hpp"
 
 #include <fmt/format.h>
 
 #include "proto/debug_quote.hpp"
 
-namespace tarn::worker {
+namespace tarn::service {
 namespace {
 
 using launcher_proto::debug_quoted;
@@ -47,4 +47,4 @@ std::string ServiceError::debug() const {
   return std::visit(Debug{}, kind);
 }
 
-}  // namespace tarn::worker
+}  // namespace tarn::service

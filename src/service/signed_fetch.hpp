@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "proto/records.hpp"
-#include "worker/service_client.hpp"
-#include "worker/service_error.hpp"
+#include "service/service_client.hpp"
+#include "service/service_error.hpp"
 
-namespace tarn::worker {
+namespace tarn::service {
 
 inline constexpr std::chrono::seconds kSignedAnswerTimeout{20};
 
@@ -32,6 +32,6 @@ inline constexpr std::chrono::seconds kSignedAnswerTimeout{20};
 [[nodiscard]] std::expected<launcher_proto::LauncherManifest, ServiceError> fetch_launcher_manifest(
     ServiceClient& client);
 
-}  // namespace tarn::worker
+}  // namespace tarn::service
 
 #endif  // TARN_WORKER_SIGNED_FETCH_HPP_

@@ -8,7 +8,7 @@
 
 #include "http/error.hpp"
 
-namespace tarn::worker {
+namespace tarn::service {
 
 struct ServiceError {
   // No usable answer: the request could not be built, sent or answered in time.
@@ -48,6 +48,6 @@ struct ServiceError {
   friend bool operator==(const ServiceError&, const ServiceError&) = default;
 };
 
-}  // namespace tarn::worker
+}  // namespace tarn::service
 
 #endif  // TARN_WORKER_SERVICE_ERROR_HPP_

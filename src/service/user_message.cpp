@@ -1,8 +1,8 @@
-#include "worker/user_message.hpp"
+#include "service/user_message.hpp"
 
 #include <fmt/format.h>
 
-namespace tarn::worker {
+namespace tarn::service {
 
 std::string user_message(const ServiceError& error) {
   if (std::holds_alternative<ServiceError::Unreachable>(error.kind)) {
@@ -19,4 +19,4 @@ std::string user_message(const ServiceError& error) {
   return fmt::format("The server refused the request ({}).", refusal.code);
 }
 
-}  // namespace tarn::worker
+}  // namespace tarn::service

@@ -5,9 +5,9 @@
 #include <expected>
 
 #include "http/response.hpp"
-#include "worker/service_error.hpp"
+#include "service/service_error.hpp"
 
-namespace tarn::worker {
+namespace tarn::service {
 
 // A status from 200 to 299 passes the response on with its body untouched. Any other status
 // reads the whole body and becomes a Service error: the service's own code and message when
@@ -15,6 +15,6 @@ namespace tarn::worker {
 // (invalid UTF-8 replaced by U+FFFD; an unreadable body counts as empty).
 [[nodiscard]] std::expected<http::Response, ServiceError> check_status(http::Response response);
 
-}  // namespace tarn::worker
+}  // namespace tarn::service
 
 #endif  // TARN_WORKER_CHECK_STATUS_HPP_

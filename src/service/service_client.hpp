@@ -6,7 +6,7 @@
 
 #include "http/client.hpp"
 
-namespace tarn::worker {
+namespace tarn::service {
 
 // Built once at start-up and owned by the worker thread; never changed after.
 struct ServiceClient {
@@ -15,6 +15,6 @@ struct ServiceClient {
   http::Client http_client;
 };
 
-}  // namespace tarn::worker
+}  // namespace tarn::service
 
 #endif  // TARN_WORKER_SERVICE_CLIENT_HPP_

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace tarn::worker {
+namespace tarn::service {
 
 // A handle: copies share one slot. The lock is held only to copy or replace the token, never
 // across a request.
@@ -33,6 +33,6 @@ class SessionSlot {
 // later changes of the slot.
 [[nodiscard]] std::optional<std::string> session_token(const SessionSlot& slot);
 
-}  // namespace tarn::worker
+}  // namespace tarn::service
 
 #endif  // TARN_WORKER_SESSION_SLOT_HPP_

@@ -1,8 +1,8 @@
-#include "worker/service_error.hpp"
+#include "service/service_error.hpp"
 
 #include <gtest/gtest.h>
 
-namespace tarn::worker {
+namespace tarn::service {
 namespace {
 
 TEST(ServiceError, DisplayAndDebugForms) {
@@ -44,4 +44,4 @@ TEST(ServiceError, FromTheClientsError) {
 }
 
 }  // namespace
-}  // namespace tarn::worker
+}  // namespace tarn::service

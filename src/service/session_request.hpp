@@ -12,10 +12,10 @@
 #include <expected>
 #include <string>
 
-#include "worker/service_client.hpp"
-#include "worker/service_error.hpp"
+#include "service/service_client.hpp"
+#include "service/service_error.hpp"
 
-namespace tarn::worker {
+namespace tarn::service {
 
 inline constexpr std::chrono::seconds kSessionRequestTimeout{20};
 
@@ -30,6 +30,6 @@ struct Session {
 [[nodiscard]] std::expected<Session, ServiceError> request_session(
     ServiceClient& client, std::chrono::milliseconds timeout = kSessionRequestTimeout);
 
-}  // namespace tarn::worker
+}  // namespace tarn::service
 
 #endif  // TARN_WORKER_SESSION_REQUEST_HPP_

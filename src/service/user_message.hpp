@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "worker/service_error.hpp"
+#include "service/service_error.hpp"
 
-namespace tarn::worker {
+namespace tarn::service {
 
 // Decided by the kind of failure and, for a refusal, by its code alone (compared exactly); the
 // status is not consulted.
 [[nodiscard]] std::string user_message(const ServiceError& error);
 
-}  // namespace tarn::worker
+}  // namespace tarn::service
 
 #endif  // TARN_WORKER_USER_MESSAGE_HPP_

@@ -1,4 +1,4 @@
-#include "worker/signed_fetch.hpp"
+#include "service/signed_fetch.hpp"
 
 #include <fmt/format.h>
 
@@ -8,9 +8,9 @@
 #include "proto/proto_error.hpp"
 #include "proto/records_json.hpp"
 #include "proto/signing.hpp"
-#include "worker/check_status.hpp"
+#include "service/check_status.hpp"
 
-namespace tarn::worker {
+namespace tarn::service {
 namespace {
 
 using launcher_proto::ProtoError;
@@ -80,4 +80,4 @@ std::expected<launcher_proto::LauncherManifest, ServiceError> fetch_launcher_man
                                                         "launcher manifest");
 }
 
-}  // namespace tarn::worker
+}  // namespace tarn::service
