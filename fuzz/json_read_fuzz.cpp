@@ -223,8 +223,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   signed_answer(text);
   hex_decoding(text);
   key_decoding(text);
-  // The first 32 bytes as a key's encoding.
-  if (size >= 32) key_decoding(to_hex(std::span(data, 32)));
+  // An input of 32 bytes is also a key's encoding (decoding costs a modular exponentiation, which
+  // would slow every longer input down).
+  if (size == 32) key_decoding(to_hex(std::span(data, 32)));
 
   // Reading a value checks more than skipping one, so whatever reads also skips.
   json::Reader strict(text);
