@@ -1,23 +1,20 @@
 # Values built into the program, checked here so a bad value fails at configure time.
 
 set(TARN_SERVICE_URL "https://updates.tarn.example" CACHE STRING
-    "Built-in service base address: https, host only, no path and no trailing slash")
+    "Built-in service base address: https and a host with an optional port, nothing after it")
 set(TARN_SERVICE_PUBLIC_KEY "4a833de0f7a6ed4702fe585e52c82f9070f91e635c1fd5b94113634e776e681e" CACHE STRING
-    "The service's Ed25519 signing public key as 64 hexadecimal digits")
+    "The service's Ed25519 signing public key as 64 lower-case hexadecimal digits")
 set(TARN_LAUNCHER_VERSION "" CACHE STRING
-    "The running version, exactly 14 characters; empty means 0.1.0- and 8 hex digits of the commit")
+    "The running version: release number, '-' and 8 hex digits (14 characters); empty means 0.1.0- and the commit")
 
-if(NOT TARN_SERVICE_URL MATCHES "^https://[^/?#]+$")
-  message(FATAL_ERROR
-    "TARN_SERVICE_URL must be an https address without a path or trailing '/', got '${TARN_SERVICE_URL}'")
+include(${CMAKE_CURRENT_LIST_DIR}/SettingsChecks.cmake)
+tarn_check_service_url(tarn_problem "${TARN_SERVICE_URL}")
+if(tarn_problem)
+  message(FATAL_ERROR "${tarn_problem}")
 endif()
-
-if(NOT TARN_SERVICE_PUBLIC_KEY MATCHES "^[0-9a-fA-F]+$")
-  message(FATAL_ERROR "TARN_SERVICE_PUBLIC_KEY must be hexadecimal digits, got '${TARN_SERVICE_PUBLIC_KEY}'")
-endif()
-string(LENGTH "${TARN_SERVICE_PUBLIC_KEY}" tarn_key_length)
-if(NOT tarn_key_length EQUAL 64)
-  message(FATAL_ERROR "TARN_SERVICE_PUBLIC_KEY must be 64 hexadecimal digits, got ${tarn_key_length}")
+tarn_check_public_key(tarn_problem "${TARN_SERVICE_PUBLIC_KEY}")
+if(tarn_problem)
+  message(FATAL_ERROR "${tarn_problem}")
 endif()
 
 set(tarn_version "${TARN_LAUNCHER_VERSION}")
@@ -38,9 +35,9 @@ if(tarn_version STREQUAL "")
   endif()
   set(tarn_version "${PROJECT_VERSION}-${tarn_commit}")
 endif()
-string(LENGTH "${tarn_version}" tarn_version_length)
-if(NOT tarn_version_length EQUAL 14)
-  message(FATAL_ERROR "TARN_LAUNCHER_VERSION must be exactly 14 characters, got '${tarn_version}'")
+tarn_check_version(tarn_problem "${tarn_version}")
+if(tarn_problem)
+  message(FATAL_ERROR "${tarn_problem}")
 endif()
 
 if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")

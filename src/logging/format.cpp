@@ -1,9 +1,12 @@
 #include "logging/format.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 
 #include "proto/debug_quote.hpp"
 
@@ -47,12 +50,45 @@ void append_text_value(std::string& out, std::string_view text) {
   const bool plain =
       std::ranges::all_of(text, [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
   if (!plain) {
-    launcher_proto::append_debug_quoted(out, text);
+    launcher_proto::append_debug_quoted(out, text, launcher_proto::Nul::kCodePoint);
     return;
   }
   out.push_back('"');
   out += text;
   out.push_back('"');
+}
+
+// Could this byte start a control character: C0, DEL, or the lead byte of a C1 control in UTF-8?
+bool may_start_control(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f || byte == 0xc2;
+}
+
+// Messages and display texts as they stand, except for control characters: a line feed from the
+// service's text must not start a record of its own. Backslashes stay as they are (paths).
+void append_display(std::string& out, std::string_view text) {
+  if (std::ranges::none_of(text, may_start_control)) {
+    out += text;
+    return;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", byte);
+    } else if (byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) < 0xa0) {
+      fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", static_cast<unsigned char>(text[++i]));
+    } else {
+      out.push_back(c);
+    }
+  }
 }
 
 }  // namespace
@@ -64,7 +100,7 @@ void append_value(std::string& out, const Field& field) {
       break;
     case Field::Kind::kDisplay:
     case Field::Kind::kDebug:
-      out += field.text();
+      append_display(out, field.text());
       break;
     case Field::Kind::kSigned:
       append_decimal(out, field.signed_value);
@@ -121,7 +157,7 @@ void append_line(std::string& line, const Record& record) {
   line.push_back(' ');
   line += record.target;
   line += ": ";
-  line += record.message;
+  append_display(line, record.message);
   for (const Field& f : record.fields) {
     line.push_back(' ');
     line += f.name;

@@ -20,8 +20,8 @@ enum class Level : std::uint8_t { kError = 1, kWarn, kInfo, kDebug, kTrace };
 struct Field {
   enum class Kind : std::uint8_t {
     kText,     // written quoted and escaped
-    kDisplay,  // written as it stands
-    kDebug,    // a debug form the caller has already rendered; written as it stands
+    kDisplay,  // written as it stands, control characters escaped
+    kDebug,    // a debug form the caller has already rendered; written as a display text
     kSigned,
     kUnsigned,
     kBool,
@@ -42,13 +42,14 @@ struct Field {
 
 // A text value: written in double quotes with escapes.
 [[nodiscard]] Field text(std::string_view name, std::string_view value);
-// A display text: written unchanged, without quotes.
+// A display text: written without quotes, unchanged but for control characters, which are
+// escaped (\n, \r, \t, \u{..}) so that no text can start a line of its own.
 [[nodiscard]] Field display(std::string_view name, std::string_view value);
 [[nodiscard]] Field display(std::string_view name, const std::string& value);
 [[nodiscard]] Field display(std::string_view name, const char* value);
-// A path as the system writes it (backslashes on Windows), unchanged.
+// A path as the system writes it (backslashes on Windows), as a display text.
 [[nodiscard]] Field display(std::string_view name, const std::filesystem::path& value);
-// A debug form that the caller rendered (for example a job or an event): written unchanged.
+// A debug form that the caller rendered (for example a job or an event), as a display text.
 [[nodiscard]] Field debug(std::string_view name, std::string_view value);
 [[nodiscard]] Field flag(std::string_view name, bool value);
 

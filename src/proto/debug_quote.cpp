@@ -34,7 +34,7 @@ bool prints(std::uint32_t cp) {
 
 }  // namespace
 
-void append_debug_quoted(std::string& out, std::string_view text) {
+void append_debug_quoted(std::string& out, std::string_view text, Nul nul) {
   out.push_back('"');
   std::size_t i = 0;
   while (i < text.size()) {
@@ -61,7 +61,7 @@ void append_debug_quoted(std::string& out, std::string_view text) {
         ++i;
         continue;
       case '\0':
-        out += "\\0";
+        out += nul == Nul::kShort ? "\\0" : "\\u{0}";
         ++i;
         continue;
       default:

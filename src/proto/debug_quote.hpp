@@ -9,7 +9,11 @@
 
 namespace tarn::launcher_proto {
 
-void append_debug_quoted(std::string& out, std::string_view text);
+// How NUL is written: \0 in messages and debug forms; a log line's text values write it like
+// every other character that does not print, as \u{0}.
+enum class Nul { kShort, kCodePoint };
+
+void append_debug_quoted(std::string& out, std::string_view text, Nul nul = Nul::kShort);
 [[nodiscard]] std::string debug_quoted(std::string_view text);
 
 }  // namespace tarn::launcher_proto

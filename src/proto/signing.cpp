@@ -31,10 +31,11 @@ BigNum from_dec(const char* text) {
   return BigNum(n);
 }
 
-// Whether the compressed encoding names a curve point: with y taken modulo p (the sign bit
-// aside), x^2 = (y^2 - 1) / (d y^2 + 1) must have a root. OpenSSL accepts any 32 bytes as a raw
-// key and only finds out at verification, so a broken built-in key would pass as "bad
-// signature" instead of being named.
+// Whether the encoding decodes to a curve point as RFC 8032 decodes it: y (the sign bit aside)
+// below p, x^2 = (y^2 - 1) / (d y^2 + 1) with a root, and no sign bit on x = 0. OpenSSL accepts
+// any 32 bytes as a raw key and only finds out at verification, so a broken built-in key would
+// pass as "bad signature" instead of being named; and it reads y modulo p and ignores the sign of
+// x = 0, so second encodings of a few points (the identity among them) would verify signatures.
 bool decompresses(const std::array<std::uint8_t, 32>& encoded) {
   static constexpr const char* kP =
       "57896044618658097711785492504343953926634992332820282019728792003956564819949";
@@ -48,6 +49,8 @@ bool decompresses(const std::array<std::uint8_t, 32>& encoded) {
   BigNum y(BN_lebin2bn(y_bytes.data(), static_cast<int>(y_bytes.size()), nullptr));
   BigNum y2(BN_new()), u(BN_new()), v(BN_new()), w(BN_new()), e(BN_new()), r(BN_new());
   if (!ctx || !p || !d || !y || !y2 || !u || !v || !w || !e || !r) return false;
+  if (BN_cmp(y.get(), p.get()) >= 0) return false;
+  const bool x_negative = (encoded[31] & 0x80) != 0;
 
   bool ok = BN_mod_sqr(y2.get(), y.get(), p.get(), ctx.get()) == 1 &&
             BN_mod_sub(u.get(), y2.get(), BN_value_one(), p.get(), ctx.get()) == 1 &&
@@ -56,7 +59,7 @@ bool decompresses(const std::array<std::uint8_t, 32>& encoded) {
             BN_mod_inverse(w.get(), v.get(), p.get(), ctx.get()) != nullptr &&
             BN_mod_mul(w.get(), w.get(), u.get(), p.get(), ctx.get()) == 1;
   if (!ok) return false;
-  if (BN_is_zero(w.get())) return true;
+  if (BN_is_zero(w.get())) return !x_negative;  // x = 0 has no negative
   // Euler's criterion: w is a square exactly when w^((p-1)/2) = 1.
   ok = BN_sub(e.get(), p.get(), BN_value_one()) == 1 && BN_rshift1(e.get(), e.get()) == 1 &&
        BN_mod_exp(r.get(), w.get(), e.get(), p.get(), ctx.get()) == 1;

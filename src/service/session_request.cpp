@@ -54,4 +54,8 @@ std::expected<Session, ServiceError> request_session(ServiceClient& client,
   return std::move(*session);
 }
 
+std::expected<Session, json::Error> read_session(std::string_view body) {
+  return json::read<Session>(body);
+}
+
 }  // namespace tarn::service

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 
+#include "proto/json/error.hpp"
 #include "service/service_client.hpp"
 #include "service/service_error.hpp"
 
@@ -29,6 +31,10 @@ struct Session {
 // the answer, which carries the token.
 [[nodiscard]] std::expected<Session, ServiceError> request_session(
     ServiceClient& client, std::chrono::milliseconds timeout = kSessionRequestTimeout);
+
+// Reads a 2xx answer's body as a session, as request_session does (exposed for the fuzzer). The
+// refusal's message may quote the answer, and so the token: check it, never show or log it.
+[[nodiscard]] std::expected<Session, json::Error> read_session(std::string_view body);
 
 }  // namespace tarn::service
 

@@ -88,7 +88,7 @@ TEST(LogLine, TextValuesAreQuotedWithEscapesForWhatDoesNotPrint) {
       {"", R"("")"},
       {R"(say "hi" \o/)", R"("say \"hi\" \\o/")"},
       {"a\tb\rc\nd", R"("a\tb\rc\nd")"},
-      {std::string("nul\0!", 5), R"("nul\0!")"},
+      {std::string("nul\0!", 5), R"("nul\u{0}!")"},
       {"\x01\x1b[31m\x7f", R"("\u{1}\u{1b}[31m\u{7f}")"},
       {"next\xc2\x85line", R"("next\u{85}line")"},                          // C1 control
       {"\xc2\xa0\xe2\x80\x8b\xe2\x80\xae", R"("\u{a0}\u{200b}\u{202e}")"},  // NBSP, zero width, RTL override
@@ -98,6 +98,36 @@ TEST(LogLine, TextValuesAreQuotedWithEscapesForWhatDoesNotPrint) {
     std::string out;
     append_value(out, text("v", c.value));
     EXPECT_EQ(out, c.written);
+  }
+}
+
+// Text from outside (a service's error message, an event's text) cannot forge a record: control
+// characters in messages, display texts and debug forms are escaped; everything else, backslashes
+// included, is written as before.
+TEST(LogLine, ControlCharactersInDisplayTextsAndMessagesAreEscaped) {
+  struct Case {
+    std::string value;
+    const char* written;
+  };
+  const std::vector<Case> cases{
+      {"server error 503 maintenance: back soon", "server error 503 maintenance: back soon"},
+      {"C:\\tarn\\new\\t.pak", "C:\\tarn\\new\\t.pak"},
+      {"oops\n2024-02-29T23:59:07.000042Z ERROR tarn_launcher: forged",
+       "oops\\n2024-02-29T23:59:07.000042Z ERROR tarn_launcher: forged"},
+      {"a\r\nb\tc", "a\\r\\nb\\tc"},
+      {std::string("nul\0\x01\x1b[31m\x7f", 11), "nul\\u{0}\\u{1}\\u{1b}[31m\\u{7f}"},
+      {"next\xc2\x85line \xc2\x9f", "next\\u{85}line \\u{9f}"},  // C1 controls
+      {"Gr\xc3\xbc\xc3\x9f\xc3\xa9 \xc2\xb0 \xc2\xa0 \xe2\x80\xa8 \xff\xc2",
+       "Gr\xc3\xbc\xc3\x9f\xc3\xa9 \xc2\xb0 \xc2\xa0 \xe2\x80\xa8 \xff\xc2"},
+  };
+  for (const Case& c : cases) {
+    for (const Field& f : {display("v", c.value), debug("v", c.value)}) {
+      std::string out;
+      append_value(out, f);
+      EXPECT_EQ(out, c.written) << c.written;
+    }
+    EXPECT_EQ(line(Level::kWarn, "t", c.value, {}),
+              std::string("2024-02-29T23:59:07.000042Z  WARN t: ") + c.written + "\n");
   }
 }
 

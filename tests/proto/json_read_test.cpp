@@ -90,6 +90,8 @@ TEST(JsonRead, OtherRecords) {
   EXPECT_EQ(read<LauncherManifest>(R"({"version":"0.1.0-abcdef12","size":3,"sha256":"ab"})").value(),
             (LauncherManifest{"0.1.0-abcdef12", 3, "ab"}));
   EXPECT_EQ(read<Signed>(R"(["{\"a\":1}", "00ff"])").value(), (Signed{R"({"a":1})", "00ff"}));
+  EXPECT_EQ(read<Signed>(R"({"p\u0061yload":"\u00C9\u00e9","signature":"\uD83D\uDE00"})").value(),
+            (Signed{"\xC3\x89\xC3\xA9", "\xF0\x9F\x98\x80"}));
   EXPECT_EQ(read<ApiError>(" \t\r\n{\"message\":\"m\",\"code\":\"maintenance\"} \n ").value(),
             (ApiError{"maintenance", "m"}));
 }
@@ -183,6 +185,23 @@ TEST(JsonRead, RefusalsArePositioned) {
       {R"({"x":[)", "EOF while parsing a list at line 1 column 6"},
       {R"({"x":[1)", "EOF while parsing a list at line 1 column 7"},
       {R"({"x":{"a":1)", "EOF while parsing an object at line 1 column 11"},
+      // Keys are matched exactly, after unescaping; unknown keys may repeat.
+      {R"({"Payload":"a","signature":"b"})", "missing field `payload` at line 1 column 31"},
+      {R"({"p\u0061yload":"a","signature":"b"})", "(accepted)"},
+      {R"({"payload":"a","p\u0061yload":"b","signature":"c"})",
+       "duplicate field `payload` at line 1 column 29"},
+      {R"({"x":1,"x":[2],"payload":"a","signature":"b","x":{}})", "(accepted)"},
+      // A skipped string is UTF-8 all the same, as a key or as a value.
+      {"{\"x\":\"\xff\",\"payload\":\"a\",\"signature\":\"b\"}",
+       "invalid unicode code point at line 1 column 8"},
+      {"{\"x\":{\"\xc3\":1},\"payload\":\"a\",\"signature\":\"b\"}",
+       "invalid unicode code point at line 1 column 9"},
+      // \u escapes take hexadecimal digits of either case.
+      {R"({"x":"\u00C9\uD83D\uDE00\u00e9","payload":"a","signature":"b"})", "(accepted)"},
+      // White space is space, tab, line feed and carriage return only.
+      {"\f{\"payload\":\"a\",\"signature\":\"b\"}", "expected value at line 1 column 1"},
+      {"{\"payload\":\"a\",\v\"signature\":\"b\"}", "key must be a string at line 1 column 16"},
+      {"{\"payload\":\"a\",\"signature\":\"b\"}\v", "trailing characters at line 1 column 32"},
   };
   for (const auto& [text, message] : cases) EXPECT_EQ(refusal<Signed>(text), message) << text;
 }

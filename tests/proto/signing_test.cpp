@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tarn/config.hpp"
+
 namespace tarn::launcher_proto {
 namespace {
 
@@ -84,11 +86,29 @@ TEST(VerifyingKey, NamesWhatIsWrongWithTheText) {
       // y = 2 has no x on the curve.
       {"0200000000000000000000000000000000000000000000000000000000000000",
        "malformed public key: signature error"},
+      // y = p - 1 is the point of order two, x = 0; with the sign bit set it has no encoding.
+      {"ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f", ""},
+      {"ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+       "malformed public key: signature error"},
+      {"0100000000000000000000000000000000000000000000000000000000000080",
+       "malformed public key: signature error"},
+      // y = p and y = p + 1 (a second encoding of the identity): y must be below p.
+      {"edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+       "malformed public key: signature error"},
+      {"eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+       "malformed public key: signature error"},
+      {"ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+       "malformed public key: signature error"},
   };
   for (const Case& c : cases) {
     auto key = verifying_key(c.hex);
     EXPECT_EQ(key ? std::string() : key.error().display(), c.error) << c.hex;
   }
+}
+
+TEST(VerifyingKey, AcceptsTheBuiltInKey) {
+  auto key = verifying_key(config::kServicePublicKey);
+  EXPECT_TRUE(key) << key.error().display();
 }
 
 TEST(FromHex, AcceptsEitherCaseAndRefusesTheRest) {
