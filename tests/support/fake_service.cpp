@@ -1,5 +1,6 @@
 #include "support/fake_service.hpp"
 
+#include <algorithm>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -10,6 +11,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -38,13 +41,27 @@ class Routes {
         Route{.fixed = nullptr, .handler = std::make_shared<FakeService::Handler>(std::move(handler))};
   }
 
+  std::string open_session() {
+    std::lock_guard lock(mutex_);
+    latest_token_ = "session-" + std::to_string(++sessions_);
+    return *latest_token_;
+  }
+
+  void require_session(std::string method, std::string target) {
+    std::lock_guard lock(mutex_);
+    guarded_.insert({std::move(method), std::move(target)});
+  }
+
   std::shared_ptr<const Reply> dispatch(ReceivedRequest request) {
     Route route;
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(request);
-      if (auto found = routes_.find({request.method, request.target}); found != routes_.end())
-        route = found->second;
+      const std::pair<std::string, std::string> key{request.method, request.target};
+      if (guarded_.contains(key) && !carries_latest_token(request))
+        return std::make_shared<const Reply>(
+            Reply::api_error(401, "session_invalid", "the session has ended"));
+      if (auto found = routes_.find(key); found != routes_.end()) route = found->second;
     }
     if (route.fixed) return route.fixed;
     if (route.handler) return std::make_shared<const Reply>((*route.handler)(request));
@@ -74,9 +91,16 @@ class Routes {
     std::shared_ptr<const Reply> fixed;
     std::shared_ptr<FakeService::Handler> handler;
   };
+  bool carries_latest_token(const ReceivedRequest& request) const {
+    return latest_token_ && request.header("authorization") == "Bearer " + *latest_token_;
+  }
+
   std::map<std::pair<std::string, std::string>, Route> routes_;
   std::vector<ReceivedRequest> requests_;
   std::size_t connections_ = 0;
+  std::set<std::pair<std::string, std::string>> guarded_;  // routes that want the latest token
+  std::size_t sessions_ = 0;
+  std::optional<std::string> latest_token_;
 };
 
 asio::awaitable<void> accept_loop(tcp::acceptor acceptor, asio::ssl::context* tls,
@@ -153,9 +177,12 @@ std::size_t FakeService::connections() const {
   return server_->routes->connections();
 }
 
+Reply FakeService::signed_reply(std::string_view payload) const {
+  return Reply::json(200, envelope_json(payload, key_.sign_hex(payload)));
+}
+
 void FakeService::serve_signed(std::string target, std::string payload) {
-  const std::string signature = key_.sign_hex(payload);
-  route("GET", std::move(target), Reply::json(200, envelope_json(payload, signature)));
+  route("GET", std::move(target), signed_reply(payload));
 }
 
 void FakeService::serve_build_manifest(const launcher_proto::BuildManifest& manifest) {
@@ -183,6 +210,39 @@ launcher_proto::LauncherManifest FakeService::serve_launcher(std::string version
 
 void FakeService::serve_session(std::string token, std::string channel, std::uint32_t expires_in_s) {
   route("POST", "/api/v1/session", Reply::json(200, session_json(token, channel, expires_in_s)));
+}
+
+void FakeService::serve_sessions(std::string channel, std::uint32_t expires_in_s) {
+  // The routes own this handler, so it must not own them back.
+  Routes* routes = server_->routes.get();
+  route("POST", "/api/v1/session",
+        [routes, channel = std::move(channel), expires_in_s](const ReceivedRequest&) {
+          return Reply::json(200, session_json(routes->open_session(), channel, expires_in_s));
+        });
+}
+
+std::string FakeService::open_session() {
+  return server_->routes->open_session();
+}
+
+void FakeService::require_session(std::string method, std::string target) {
+  server_->routes->require_session(std::move(method), std::move(target));
+}
+
+FakeService::Handler in_sequence(std::vector<Reply> replies) {
+  if (replies.empty()) throw std::invalid_argument("in_sequence needs at least one reply");
+  struct Script {
+    std::mutex mutex;
+    std::vector<Reply> replies;
+    std::size_t next = 0;  // guarded by mutex
+  };
+  auto script = std::make_shared<Script>();
+  script->replies = std::move(replies);
+  return [script](const ReceivedRequest&) {
+    std::lock_guard lock(script->mutex);
+    const std::size_t index = std::min(script->next++, script->replies.size() - 1);
+    return script->replies[index];
+  };
 }
 
 }  // namespace tarn::test

@@ -6,6 +6,9 @@
 //   service.serve_build_manifest(manifest);
 //   service.route("GET", "/api/v1/launcher", Reply{.status = 503, .stall_after = 10});
 //   ... service.url() ... service.requests() ... service.connections() ...
+//
+// Sessions: serve_sessions() opens a new session for every POST, and require_session() limits a
+// route to the latest session's token; in_sequence() scripts "401 once, then 200".
 #ifndef TARN_TESTS_SUPPORT_FAKE_SERVICE_HPP_
 #define TARN_TESTS_SUPPORT_FAKE_SERVICE_HPP_
 
@@ -66,6 +69,17 @@ class FakeService {
   launcher_proto::LauncherManifest serve_launcher(std::string version, std::string content);
   // POST "/api/v1/session" opens a session with this token.
   void serve_session(std::string token, std::string channel = "live", std::uint32_t expires_in_s = 3600);
+  // The answer of serve_signed(), for scripting it among others.
+  [[nodiscard]] Reply signed_reply(std::string_view payload) const;
+
+  // Sessions as the service keeps them: POST "/api/v1/session" opens a new session every time,
+  // with the token "session-{n}" (n counting from 1), and only the latest one is valid.
+  void serve_sessions(std::string channel = "live", std::uint32_t expires_in_s = 3600);
+  // Opens a session as a POST would (ending every earlier one) and returns its token.
+  std::string open_session();
+  // From now on `method` `target` reaches its route only with "authorization: Bearer {token}" of
+  // the latest session; every other request is answered 401 "session_invalid".
+  void require_session(std::string method, std::string target);
 
  private:
   struct Server;
@@ -75,6 +89,10 @@ class FakeService {
   std::filesystem::path certificate_file_;
   std::unique_ptr<Server> server_;
 };
+
+// A handler that answers `replies` in turn, then the last one to every later request. Needs at
+// least one reply.
+[[nodiscard]] FakeService::Handler in_sequence(std::vector<Reply> replies);
 
 }  // namespace tarn::test
 

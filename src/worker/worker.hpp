@@ -1,0 +1,99 @@
+// The background worker: its state, the job loop and the dispatcher.
+//
+// All service traffic and file work run on one thread, "worker", one job at a time. The window
+// sends Job values; the worker answers with UiMessage values through its UiSender.
+#ifndef TARN_WORKER_WORKER_HPP_
+#define TARN_WORKER_WORKER_HPP_
+
+#include <chrono>
+#include <concepts>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "events/stop_flag.hpp"
+#include "proto/paths.hpp"
+#include "proto/records.hpp"
+#include "service/service_client.hpp"
+#include "service/service_error.hpp"
+#include "service/session_slot.hpp"
+#include "worker/channel.hpp"
+#include "worker/event_thread.hpp"
+#include "worker/job.hpp"
+#include "worker/ui_sender.hpp"
+
+namespace tarn::worker {
+
+// Waits for the given time; retry waits and the self-update's confirmation go through it.
+using Sleeper = std::function<void(std::chrono::milliseconds)>;
+
+// Production's sleeper: the calling thread sleeps.
+void sleep_for(std::chrono::milliseconds duration);
+
+// Whether a refused request that carried the session token earns one renewal: a refusal with
+// status 401, or with the code "session_invalid" whatever its status.
+[[nodiscard]] bool needs_renewal(const service::ServiceError& error);
+
+// The worker thread's state. Built by the app creator and moved whole into the worker thread,
+// its only user; nothing here is shared except through `session` and `events_stop`.
+struct Worker {
+  UiSender ui;
+  // A sender of the worker's own job channel, so the channel stays open while the worker lives;
+  // the event thread gets a copy.
+  Sender<Job> jobs;
+  service::ServiceClient client;
+  std::optional<std::filesystem::path> launcher_dir;  // absent without a data folder
+  std::optional<launcher_proto::InstallPaths> paths;  // absent without a data folder
+  // The last build manifest that a refresh fetched and found valid.
+  std::optional<launcher_proto::BuildManifest> manifest;
+  service::SessionSlot session;  // empty at start; written only by open_session
+  // Present once this worker has started the event thread; taken and set after a new launcher
+  // has started.
+  std::optional<events::StopFlag> events_stop;
+  // This start is a fresh launcher update still to be confirmed.
+  bool just_updated = false;
+
+  EventThreadStarter start_events = start_event_thread;
+  Sleeper sleep = sleep_for;
+
+  // Runs one job to its end. Nothing fails towards the caller: what the player must act on is
+  // sent as an Error, the rest is logged.
+  void handle(Job job);
+
+  // Asks the service for a session. On success the token replaces the slot's, "session opened"
+  // is logged and, while no stop flag is held, the event thread is started (a failure to start
+  // it is logged and does not fail the opening). On failure the slot keeps its token, the error
+  // is logged and sent as an Error (after Maintenance true for the code "maintenance").
+  // Returns whether a session opened.
+  bool open_session();
+
+  // The renewal rule for a request that carries the session token. Calls `request` with a copy
+  // of the slot's token (none while no session is open); when that is refused as needs_renewal()
+  // says and a session opens, calls it once more with the new token and returns that second
+  // result, whatever it is. Otherwise (also when the opening fails) the first result stands.
+  template <class Request>
+  requires std::invocable < Request&, const std::optional<std::string>
+  & > auto with_session_renewal(Request&& request) {
+    auto result = request(service::session_token(session));
+    if (result.has_value() || !needs_renewal(result.error()) || !open_session()) return result;
+    return request(service::session_token(session));
+  }
+
+  // The Refresh job, and the refresh step of Start, Update and Repair.
+  void refresh();
+
+ private:
+  void start();
+  void start_event_thread_once();
+};
+
+// The body of the "worker" thread: takes jobs in the order they were sent and runs each between
+// Busy(true) and JobDone, Busy(false). Returns when every sender of `jobs` is gone, which cannot
+// happen while `worker` holds its own sender: the thread ends with the process.
+void run(Receiver<Job> jobs, Worker worker);
+
+}  // namespace tarn::worker
+
+#endif  // TARN_WORKER_WORKER_HPP_
