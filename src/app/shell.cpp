@@ -16,12 +16,12 @@
 #include <utility>
 
 #include "app/theme.hpp"
+#include "app/window_log.hpp"
 #include "logging/log.hpp"
 
 namespace tarn::app {
 namespace {
 
-constexpr std::string_view kTarget = "tarn_launcher::app";
 constexpr char kTitle[] = "tarn";
 // ImGui turns a press and a release into a click over more than one frame; with a single frame per
 // wake-up about one click in three was lost.
@@ -42,7 +42,8 @@ GlfwErrors& glfw_errors() {
 
 void on_glfw_error(int code, const char* description) {
   const std::string_view text = description != nullptr ? description : "";
-  TARN_LOG_WARN(kTarget, "window toolkit", logging::number("code", code), logging::display("error", text));
+  TARN_LOG_WARN(kWindowTarget, "window toolkit", logging::number("code", code),
+                logging::display("error", text));
   std::scoped_lock lock(glfw_errors().mutex);
   glfw_errors().last = text;
 }

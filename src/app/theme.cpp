@@ -52,6 +52,12 @@ ImFont* font(FontStyle style) {
   return index < atlas.Fonts.Size ? atlas.Fonts[index] : ImGui::GetFont();
 }
 
+float points(float logical) {
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  const float scale = atlas.Fonts.Size > 0 ? atlas.Fonts[0]->FontSize / kBodySize : 1.0f;
+  return logical * scale;
+}
+
 void apply_style(float scale) {
   ImGui::StyleColorsDark();
   ImGuiStyle& style = ImGui::GetStyle();

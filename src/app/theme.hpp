@@ -32,6 +32,9 @@ void load_fonts(float scale);
 // The colours and sizes of the dark theme, scaled by `scale`.
 void apply_style(float scale);
 
+// A length in logical points as pixels at the scale the fonts were loaded for.
+[[nodiscard]] float points(float logical);
+
 }  // namespace tarn::app::theme
 
 #endif  // TARN_APP_THEME_HPP_
