@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/frame.hpp"
+#include "app/window_options.hpp"
 
 namespace tarn::app {
 
@@ -33,13 +34,14 @@ using FrameFunction = std::function<void(Frame&)>;
 // window's repaint request. A failure ends the run with that error.
 using FrameCreator = std::function<std::expected<FrameFunction, std::error_code>(RepaintRequest)>;
 
-// Opens the window "tarn" (inner size 520 x 460, at least 420 x 360, scaled to the primary
-// monitor's content scale), builds the contents with `create` and draws frames until the window
-// is closed by the player or by a frame. Between frames it sleeps until input, a repaint request
-// or the soonest delay a frame asked for. The frame function is dropped before the window goes.
-// Fails when GLFW, the window or its GL context cannot be set up, or when `create` fails.
-// Main thread only; one window at a time.
-[[nodiscard]] std::expected<void, WindowError> run_shell(const FrameCreator& create);
+// Opens the window with `options` (its sizes scaled to the primary monitor's content scale; the
+// app name is the X11 class and instance), builds the contents with `create` and draws frames
+// until the window is closed by the player or by a frame. Between frames it sleeps until input, a repaint
+// request or the soonest delay a frame asked for. The frame function is dropped before the window goes. Fails
+// when GLFW, the window or its GL context cannot be set up, or when `create` fails. Main thread only; one
+// window at a time.
+[[nodiscard]] std::expected<void, WindowError> run_shell(const WindowOptions& options,
+                                                         const FrameCreator& create);
 
 }  // namespace tarn::app
 
