@@ -1,9 +1,11 @@
 #include "app/run.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "app/create_app.hpp"
 #include "app/http_client.hpp"
 #include "app/install_self.hpp"
 #include "app/leftovers.hpp"
@@ -70,6 +72,19 @@ Outcome settle_update_files(const fs::path& launcher_dir, const StartupHooks& ho
   return Outcome::kOpenWindow;
 }
 
+// The toolkit calls its creator once; the inputs move into the app from there, so a second call
+// finds nothing left to build from and fails.
+AppCreator one_shot_creator(AppInputs inputs, WorkerThreadStarter start_thread) {
+  auto held = std::make_shared<std::optional<AppInputs>>(std::move(inputs));
+  return [held, start_thread = std::move(start_thread)](
+             RepaintRequest repaint) -> std::expected<LauncherApp, std::error_code> {
+    if (!held->has_value()) return std::unexpected(std::make_error_code(std::errc::operation_not_permitted));
+    AppInputs taken = std::move(**held);
+    held->reset();
+    return create_app(std::move(taken), std::move(repaint), start_thread);
+  };
+}
+
 }  // namespace
 
 std::expected<void, Error> run(const RunWindow& run_window, const StartupHooks& hooks) {
@@ -91,8 +106,8 @@ std::expected<void, Error> run(const RunWindow& run_window, const StartupHooks& 
       .launcher_dir = std::move(launcher_dir),
       .just_updated = outcome == Outcome::kOpenWindowJustUpdated,
   };
-  if (auto ran = run_window(WindowOptions{}, std::move(inputs)); !ran) {
-    return std::unexpected(std::move(ran).error().context("running the launcher window"));
+  if (auto ran = run_window(one_shot_creator(std::move(inputs), hooks.start_worker_thread)); !ran) {
+    return std::unexpected(Error(ran.error().display()).context("running the launcher window"));
   }
   return {};
 }

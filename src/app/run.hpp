@@ -10,29 +10,31 @@
 #include "app/app_inputs.hpp"
 #include "app/error.hpp"
 #include "app/start_decision.hpp"
-#include "app/window_options.hpp"
+#include "app/start_worker.hpp"
+#include "app/window.hpp"
 
 namespace tarn::app {
 
-// The window's run: opens the window with the options, builds the app with
-// create_app(std::move(inputs), ...) once the window exists, and blocks until the window has
-// closed. Its error (a failed create_app included) comes back from run wrapped in "running the
-// launcher window".
-using RunWindow = std::function<std::expected<void, Error>(const WindowOptions& options, AppInputs inputs)>;
+// The window's run: opens the window, builds the app with the creator once the window exists and
+// blocks until the window has closed (run_window in production).
+using RunWindow = std::function<std::expected<void, WindowError>(const AppCreator& create_app)>;
 
 // What run takes from the system; tests replace them.
 struct StartupHooks {
   std::function<WallTime()> clock = wall_time_now;
-  std::function<std::expected<std::filesystem::path, std::error_code>()>
-      own_executable;  // empty: the running one
+  // Empty: the running executable's path.
+  std::function<std::expected<std::filesystem::path, std::error_code>()> own_executable;
+  WorkerThreadStarter start_worker_thread = app::start_worker_thread;
 };
 
 // Logs "tarn launcher starting", and when the launcher folder is known, decides from its update
 // files whether this start is a fresh update, rolls back an update that never confirmed (then
 // starts the restored launcher and returns success at once, without a window), or cleans up and
 // installs the launcher. Every failure of those steps is only logged. Then builds the service
-// client and runs `run_window` with it. Errors: "creating the HTTP client" and "running the
-// launcher window", each around its cause. Main thread, once, right after logging is set up.
+// client and runs `run_window` with a one-shot creator that hands it to create_app with the
+// launcher folder and whether this start is a fresh update. Errors: "creating the HTTP client"
+// and "running the launcher window", each around its cause (the window's error, or the system
+// error of a worker thread that could not start). Main thread, once, right after logging is set up.
 [[nodiscard]] std::expected<void, Error> run(const RunWindow& run_window, const StartupHooks& hooks = {});
 
 }  // namespace tarn::app

@@ -11,6 +11,7 @@
 #include "logging/capture.hpp"
 #include "selfupdate/marker.hpp"
 #include "support/folder_layout.hpp"
+#include "support/no_data_folder.hpp"
 #include "support/temp_dir.hpp"
 #include "tarn/config.hpp"
 
@@ -28,31 +29,40 @@ std::string marker_json(std::uint64_t written, bool started = false) {
   return selfupdate::Marker{kRunning, "0.0.9-00000000", written, started}.to_json();
 }
 
-// What the window was opened with.
-struct WindowCall {
-  WindowOptions options;
+// What the app creator handed to the worker when the window opened.
+struct Opened {
   std::string base_url;
   std::string public_key;
   std::optional<fs::path> launcher_dir;
   bool just_updated = false;
 };
 
-// A data folder of its own, a service address that is never contacted, and a window that only
-// records that it was opened.
+// A data folder of its own, a service address that is never contacted, and a window that builds
+// its app at once and closes; the worker's state is kept instead of starting its thread.
 class RunTest : public ::testing::Test {
  protected:
-  [[nodiscard]] std::expected<void, Error> start(std::optional<Error> window_error = std::nullopt) {
+  [[nodiscard]] std::expected<void, Error> start(
+      std::optional<WindowError> window_error = std::nullopt,
+      std::optional<std::error_code> thread_refusal = std::nullopt) {
     const StartupHooks hooks{
         .clock =
             [] {
               return WallTime{kNow, true};
             },
         .own_executable = [this] { return std::expected<fs::path, std::error_code>(own_); },
+        .start_worker_thread = [this, thread_refusal](
+                                   worker::Receiver<worker::Job> /*jobs*/,
+                                   worker::Worker state) -> std::expected<void, std::error_code> {
+          opened_.push_back(
+              {state.client.base_url, state.client.public_key, state.launcher_dir, state.just_updated});
+          if (thread_refusal) return std::unexpected(*thread_refusal);
+          return {};
+        },
     };
     return run(
-        [&](const WindowOptions& options, AppInputs inputs) -> std::expected<void, Error> {
-          window_.push_back({options, inputs.client.base_url, inputs.client.public_key, inputs.launcher_dir,
-                             inputs.just_updated});
+        [&](const AppCreator& create_app) -> std::expected<void, WindowError> {
+          auto app = create_app([] {});
+          if (!app) return std::unexpected(WindowError{app.error().message()});
           if (window_error) return std::unexpected(*window_error);
           return {};
         },
@@ -63,7 +73,7 @@ class RunTest : public ::testing::Test {
   void lay_out(const Layout& layout) {
     fs::remove_all(launcher_);
     test::lay_out(launcher_, layout);
-    window_.clear();
+    opened_.clear();
   }
 
   test::TempDir root_;
@@ -71,7 +81,7 @@ class RunTest : public ::testing::Test {
   test::ScopedEnv url_{"TARN_LAUNCHER_URL", "http://127.0.0.1:9"};
   fs::path launcher_ = root_ / "tarn" / "launcher";
   fs::path own_ = root_ / "download" / "tarn-launcher.exe";
-  std::vector<WindowCall> window_;
+  std::vector<Opened> opened_;
   logging::Capture capture_;
 };
 
@@ -88,14 +98,8 @@ TEST_F(RunTest, LogsTheStartAndOpensTheWindowWithTheServiceClient) {
                                     {"version", "\"" + kRunning + "\""},
                                     {"profile", "\"" + std::string(config::kBuildProfile) + "\""},
                                     {"base", "http://127.0.0.1:9"}}));
-  ASSERT_EQ(window_.size(), 1U);
-  const WindowCall& w = window_[0];
-  EXPECT_EQ(w.options.app_name, "tarn");
-  EXPECT_EQ(w.options.title, "tarn");
-  EXPECT_EQ(w.options.inner_size.width, 520);
-  EXPECT_EQ(w.options.inner_size.height, 460);
-  EXPECT_EQ(w.options.min_inner_size.width, 420);
-  EXPECT_EQ(w.options.min_inner_size.height, 360);
+  ASSERT_EQ(opened_.size(), 1U);
+  const Opened& w = opened_[0];
   EXPECT_EQ(w.base_url, "http://127.0.0.1:9");
   EXPECT_EQ(w.public_key, config::kServicePublicKey);
   EXPECT_EQ(w.launcher_dir, launcher_);
@@ -103,26 +107,32 @@ TEST_F(RunTest, LogsTheStartAndOpensTheWindowWithTheServiceClient) {
 }
 
 TEST_F(RunTest, WithoutADataFolderTheWindowOpensWithoutLauncherFolder) {
-  test::ScopedEnv no_local{"LOCALAPPDATA", nullptr};
-  test::ScopedEnv no_xdg{"XDG_DATA_HOME", nullptr};
-  test::ScopedEnv no_home{"HOME", nullptr};
+  const test::NoDataFolder no_data_folder;
 
   ASSERT_TRUE(start());
 
   EXPECT_EQ(capture_.with_message("tarn launcher starting").size(), 1U);
-  ASSERT_EQ(window_.size(), 1U);
-  EXPECT_EQ(window_[0].launcher_dir, std::nullopt);
-  EXPECT_FALSE(window_[0].just_updated);
+  ASSERT_EQ(opened_.size(), 1U);
+  EXPECT_EQ(opened_[0].launcher_dir, std::nullopt);
+  EXPECT_FALSE(opened_[0].just_updated);
   EXPECT_TRUE(fs::is_empty(root_.path()));
 }
 
 TEST_F(RunTest, AWindowErrorEndsTheStartUpWithItsContext) {
-  auto ran = start(Error("Resource temporarily unavailable"));
+  auto ran = start(WindowError{"GLFW: no display"});
 
   ASSERT_FALSE(ran);
   EXPECT_EQ(ran.error().chain(),
-            (std::vector<std::string>{"running the launcher window", "Resource temporarily unavailable"}));
-  EXPECT_EQ(ran.error().display(), "running the launcher window: Resource temporarily unavailable");
+            (std::vector<std::string>{"running the launcher window", "GLFW: no display"}));
+}
+
+TEST_F(RunTest, AWorkerThreadThatCannotStartEndsTheStartUp) {
+  const auto refusal = std::make_error_code(std::errc::resource_unavailable_try_again);
+
+  auto ran = start(std::nullopt, refusal);
+
+  ASSERT_FALSE(ran);
+  EXPECT_EQ(ran.error().display(), "running the launcher window: " + refusal.message());
 }
 
 TEST_F(RunTest, TheUpdateFilesDecideBetweenCleanUpAndAFreshUpdate) {
@@ -132,7 +142,6 @@ TEST_F(RunTest, TheUpdateFilesDecideBetweenCleanUpAndAFreshUpdate) {
     Layout after;
     bool just_updated;
   };
-  const Layout debris = {{"tarn-launcher.failed.exe", "failed"}, {"tarn-launcher.download", "download"}};
   const std::string fresh = marker_json(kNow - 120);
   const std::string started = marker_json(kNow - 86'400, true);
   const std::string other = selfupdate::Marker{"9.9.9-99999999", kRunning, kNow - 86'400, false}.to_json();
@@ -144,7 +153,7 @@ TEST_F(RunTest, TheUpdateFilesDecideBetweenCleanUpAndAFreshUpdate) {
         {"tarn-launcher.download.part", "part"}},
        {{"tarn-launcher.exe", "running"}},
        false},
-      {"a fresh update touches nothing",
+      {"a fresh update is only marked started",
        {{"tarn-launcher.exe", "new"},
         {"tarn-launcher.old.exe", "old"},
         {"update_pending", fresh},
@@ -152,7 +161,7 @@ TEST_F(RunTest, TheUpdateFilesDecideBetweenCleanUpAndAFreshUpdate) {
         {"tarn-launcher.download", "download"}},
        {{"tarn-launcher.exe", "new"},
         {"tarn-launcher.old.exe", "old"},
-        {"update_pending", fresh},
+        {"update_pending", marker_json(kNow - 120, true)},  // marked by the app creator
         {"tarn-launcher.failed.exe", "failed"},
         {"tarn-launcher.download", "download"}},
        true},
@@ -179,8 +188,8 @@ TEST_F(RunTest, TheUpdateFilesDecideBetweenCleanUpAndAFreshUpdate) {
     ASSERT_TRUE(start());
 
     EXPECT_EQ(test::layout_of(launcher_), c.after);
-    ASSERT_EQ(window_.size(), 1U);
-    EXPECT_EQ(window_[0].just_updated, c.just_updated);
+    ASSERT_EQ(opened_.size(), 1U);
+    EXPECT_EQ(opened_[0].just_updated, c.just_updated);
   }
   const auto fresh_records = capture_.with_message("new launcher; confirming once the service answers");
   ASSERT_EQ(fresh_records.size(), 2U);
@@ -209,7 +218,7 @@ TEST_F(RunTest, AnUpdateThatNeverStartedIsRolledBackAndTheRestoredLauncherTakesO
 
   ASSERT_TRUE(start());
 
-  EXPECT_TRUE(window_.empty());
+  EXPECT_TRUE(opened_.empty());
   EXPECT_EQ(wait_for_record(record), "arguments 0\ncwd " + fs::current_path().string() + "\n");
   // No clean-up and no self-install after a roll-back.
   EXPECT_EQ(test::layout_of(launcher_), (Layout{{"tarn-launcher.exe", helper},
@@ -265,8 +274,8 @@ TEST_F(RunTest, AFailedRollBackOrRestartOpensTheWindowWithNothingToConfirm) {
 
     ASSERT_TRUE(start());
 
-    ASSERT_EQ(window_.size(), 1U);
-    EXPECT_FALSE(window_[0].just_updated);
+    ASSERT_EQ(opened_.size(), 1U);
+    EXPECT_FALSE(opened_[0].just_updated);
     EXPECT_EQ(test::layout_of(launcher_), c.after);
     const auto records = capture_.with_message(c.message);
     ASSERT_EQ(records.size(), 1U);
