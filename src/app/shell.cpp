@@ -125,12 +125,11 @@ std::expected<void, WindowError> open_window(const WindowOptions& options, Sessi
   const std::string title(options.title);
   glfwWindowHintString(GLFW_X11_CLASS_NAME, app_name.c_str());
   glfwWindowHintString(GLFW_X11_INSTANCE_NAME, app_name.c_str());
-  session.window =
-      glfwCreateWindow(scaled(options.inner_size.width, scale), scaled(options.inner_size.height, scale),
-                       title.c_str(), nullptr, nullptr);
+  session.window = glfwCreateWindow(scaled(options.width, scale), scaled(options.height, scale),
+                                    title.c_str(), nullptr, nullptr);
   if (session.window == nullptr) return std::unexpected(toolkit_error("the window could not be opened"));
-  glfwSetWindowSizeLimits(session.window, scaled(options.min_inner_size.width, scale),
-                          scaled(options.min_inner_size.height, scale), GLFW_DONT_CARE, GLFW_DONT_CARE);
+  glfwSetWindowSizeLimits(session.window, scaled(options.min_width, scale), scaled(options.min_height, scale),
+                          GLFW_DONT_CARE, GLFW_DONT_CARE);
   glfwMakeContextCurrent(session.window);
   glfwSwapInterval(1);
 

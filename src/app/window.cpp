@@ -5,8 +5,8 @@
 
 namespace tarn::app {
 
-std::expected<void, WindowError> run_window(const WindowOptions& options, const AppCreator& create_app) {
-  return run_shell(options,
+std::expected<void, WindowError> run_window(const AppCreator& create_app) {
+  return run_shell(WindowOptions{},
                    [&create_app](RepaintRequest repaint) -> std::expected<FrameFunction, std::error_code> {
                      auto app = create_app(std::move(repaint));
                      if (!app) return std::unexpected(app.error());

@@ -27,7 +27,7 @@ TEST(LauncherWindow, WakesForEveryMessageOfTheWorkerAndClosesOnClose) {
   auto [job_tx, job_rx] = worker::channel<Job>();
   auto [ui_tx, ui_rx] = worker::channel<Msg>();
   std::optional<std::jthread> worker;
-  auto run = run_window({}, [&](RepaintRequest repaint) -> std::expected<LauncherApp, std::error_code> {
+  auto run = run_window([&](RepaintRequest repaint) -> std::expected<LauncherApp, std::error_code> {
     worker.emplace([ui = worker::UiSender{std::move(ui_tx), std::move(repaint)}] {
       ui.send(Msg{Msg::Busy{true}});
       ui.send(Msg{Msg::Status{"Checking for game updates..."}});
