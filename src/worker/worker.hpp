@@ -131,7 +131,8 @@ void remove_store_file(const std::filesystem::path& files, std::string_view sha2
 
 // The body of the "worker" thread: takes jobs in the order they were sent and runs each between
 // Busy(true) and JobDone, Busy(false). Returns when every sender of `jobs` is gone, which cannot
-// happen while `worker` holds its own sender: the thread ends with the process.
+// happen while `worker` holds its own sender. So the thread is started detached and ends with the
+// process, cutting off any job in progress: closing the window must not wait for a download.
 void run(Receiver<Job> jobs, Worker worker);
 
 }  // namespace tarn::worker
