@@ -63,7 +63,7 @@ class Builder {
 SampleBuild sample_build(unsigned number, unsigned game_seconds) {
   Builder builder(number, fmt::format("Version 1.{}.0\n\n"
                                       "- Die Brücke über den Fluss ist repariert; Straßen sind breiter.\n"
-                                      "- Crème brûlée at the café in Malmö, naïve façades — fixed ✓\n"
+                                      "- Crème brûlée at the café in Malmö, naïve façades — fixed.\n"
                                       "- Build {} of the demo: every build changes the read-me.\n",
                                       number, number));
   builder.add("bin/tarn-game", game_script(builder.version(), game_seconds));
