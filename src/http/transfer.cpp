@@ -58,15 +58,15 @@ void Transfer::own(CURLU* url) noexcept {
   url_ = url;
 }
 
+void Transfer::own(curl_slist* headers) noexcept {
+  curl_slist_free_all(headers_);
+  headers_ = headers;
+}
+
 void Transfer::set_body(bool decoded, std::uint64_t max_bytes) noexcept {
   decoded_ = decoded;
   max_body_ = max_bytes;
   stated_max_ = max_bytes;
-}
-
-void Transfer::own(curl_slist* headers) noexcept {
-  curl_slist_free_all(headers_);
-  headers_ = headers;
 }
 
 std::expected<void, Error> Transfer::start() {
