@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <cstdint>
+#include <ratio>
+
 #include "platform/file_times.hpp"
 #include "platform/win32/error.hpp"
 

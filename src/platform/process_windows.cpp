@@ -1,7 +1,10 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/process.hpp"
 #include "platform/win32/error.hpp"
