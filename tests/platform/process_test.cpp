@@ -88,12 +88,13 @@ TEST(StartProcess, RunsInTheWorkingFolderWithTheArgumentsAndExtraVariables) {
 
 TEST(StartProcess, LooksUpABareNameInThePathAlone) {
   TempDir dir;
-  fs::create_directories(dir / "bin");
+  const fs::path bin = dir / "b\u00efn \u2713";
+  fs::create_directories(bin);
   fs::create_directories(dir / "empty");
-  fs::copy_file(child_program(), dir / "bin" / test::child_file_name());
+  fs::copy_file(child_program(), bin / test::child_file_name());
   const fs::path name = fs::path(test::child_file_name()).stem();
   {
-    test::ScopedEnv path("PATH", test::utf8_text(dir / "bin").c_str());
+    test::ScopedEnv path("PATH", test::utf8_text(bin).c_str());
     auto process = start_process({.program = name, .arguments = {"exit", "7"}});
     ASSERT_TRUE(process) << process.error().message();
     EXPECT_EQ(wait_for_exit(*process), 7U);

@@ -16,6 +16,8 @@ TempDir::TempDir() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::filesystem::path candidate = base / ("tarn-test-" + std::to_string(random()));
     if (std::filesystem::create_directory(candidate)) {
+      // Private to this user where the system knows such rights, as mkdtemp makes it.
+      std::filesystem::permissions(candidate, std::filesystem::perms::owner_all);
       path_ = std::move(candidate);
       return;
     }
