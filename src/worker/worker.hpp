@@ -7,15 +7,15 @@
 
 #include <chrono>
 #include <concepts>
+#include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <string>
-#include <type_traits>
-#include <cstdint>
-#include <expected>
 #include <span>
+#include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "events/stop_flag.hpp"
 #include "install/install_error.hpp"
@@ -118,8 +118,8 @@ struct Worker {
   // One attempt at one store file, renewing the session once when the token is refused.
   std::expected<void, service::ServiceError> fetch_store_file(const launcher_proto::FileEntry& entry,
                                                               const std::filesystem::path& files,
-                                                              const std::string& label, std::uint64_t completed,
-                                                              std::uint64_t total);
+                                                              const std::string& label,
+                                                              std::uint64_t completed, std::uint64_t total);
   // One pass's assembly, verification and move into place.
   std::expected<void, install::InstallError> assemble(const launcher_proto::BuildManifest& build,
                                                       const launcher_proto::InstallPaths& where);
