@@ -89,7 +89,7 @@ std::expected<void, InstallError> write_replacing(const fs::path& path, std::str
   return {};
 }
 
-void remove_folder(const fs::path& path) {
+std::error_code try_remove_folder(const fs::path& path) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);  // a missing folder sets ec
   if (!ec) {
@@ -100,7 +100,11 @@ void remove_folder(const fs::path& path) {
       ec = std::make_error_code(std::errc::not_a_directory);
     }
   }
-  if (ec) {
+  return ec;
+}
+
+void remove_folder(const fs::path& path) {
+  if (std::error_code ec = try_remove_folder(path)) {
     TARN_LOG_WARN(kTarget, "could not remove folder", logging::display("path", path),
                   logging::display("error", ec.message()));
   }

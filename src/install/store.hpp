@@ -35,7 +35,10 @@ namespace tarn::install {
                                                                 std::string_view bytes);
 
 // Removes the folder at `path` with everything in it; a link there is removed as a link, and
-// links inside are never followed. Failures, a missing folder included, are only logged.
+// links inside are never followed. Returns the failure, a missing folder included.
+[[nodiscard]] std::error_code try_remove_folder(const std::filesystem::path& path);
+
+// As try_remove_folder, but failures are only logged.
 void remove_folder(const std::filesystem::path& path);
 
 }  // namespace tarn::install

@@ -15,15 +15,21 @@ void sleep_for(std::chrono::milliseconds duration) {
 
 void Worker::handle(Job job) {
   std::visit(
-      [this]<class Arm>(Arm& /*arm*/) {
+      [this]<class Arm>(Arm& arm) {
         if constexpr (std::same_as<Arm, Job::Start>) {
           start();
         } else if constexpr (std::same_as<Arm, Job::Refresh>) {
           refresh();
+        } else if constexpr (std::same_as<Arm, Job::BuildAnnounced>) {
+          build_announced(arm.build_id);
+        } else if constexpr (std::same_as<Arm, Job::Update>) {
+          update();
+        } else if constexpr (std::same_as<Arm, Job::Repair>) {
+          repair();
         } else if constexpr (std::same_as<Arm, Job::RenewSession>) {
           (void)open_session();
         } else {
-          // BuildAnnounced, Update, Repair and SelfUpdate: jobs not built yet; they do nothing.
+          // SelfUpdate: not built yet; it does nothing.
         }
       },
       job.kind);

@@ -7,13 +7,18 @@
 
 #include <chrono>
 #include <concepts>
+#include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "events/stop_flag.hpp"
+#include "install/install_error.hpp"
 #include "proto/paths.hpp"
 #include "proto/records.hpp"
 #include "service/service_client.hpp"
@@ -22,6 +27,7 @@
 #include "worker/channel.hpp"
 #include "worker/event_thread.hpp"
 #include "worker/job.hpp"
+#include "worker/progress.hpp"
 #include "worker/ui_sender.hpp"
 
 namespace tarn::worker {
@@ -57,6 +63,8 @@ struct Worker {
 
   EventThreadStarter start_events = start_event_thread;
   Sleeper sleep = sleep_for;
+  // The monotonic clock of this worker's progress reporters.
+  SteadyNow now = std::chrono::steady_clock::now;
 
   // Runs one job to its end. Nothing fails towards the caller: what the player must act on is
   // sent as an Error, the rest is logged.
@@ -81,13 +89,45 @@ struct Worker {
     return request(service::session_token(session));
   }
 
-  // The Refresh job, and the refresh step of Start, Update and Repair.
+  // The Refresh job, and the refresh step of Start, Update and Repair: fetches, validates and
+  // keeps the build manifest and tells the window how it compares with the installed build.
   void refresh();
+  // The Update job: a refresh, then the install of the held manifest and another refresh.
+  void update();
+  // Refreshes unless `build_id` is both the installed and the held build.
+  void build_announced(std::string_view build_id);
+  // The Repair job: checks the installed build against its stored manifest and reinstalls it
+  // with the damaged files' store copies fetched again.
+  void repair();
+
+  // Puts `build` on the disk and makes it the current build: fetches what the store lacks,
+  // assembles and verifies the build folder (a second pass fetches damaged store files again),
+  // moves it into place, writes the stored manifest and current.txt, then prunes. The store
+  // files named in `redownload` are deleted first. The error is the text for the player.
+  std::expected<void, std::string> install(const launcher_proto::BuildManifest& build,
+                                           const launcher_proto::InstallPaths& where,
+                                           std::span<const std::string> redownload);
 
  private:
   void start();
   void start_event_thread_once();
+
+  // One pass's downloads, each file with up to four attempts; the error is the text for the player.
+  std::expected<void, std::string> fetch_missing(const launcher_proto::BuildManifest& build,
+                                                 const launcher_proto::InstallPaths& where);
+  // One attempt at one store file, renewing the session once when the token is refused.
+  std::expected<void, service::ServiceError> fetch_store_file(const launcher_proto::FileEntry& entry,
+                                                              const std::filesystem::path& files,
+                                                              const std::string& label,
+                                                              std::uint64_t completed, std::uint64_t total);
+  // One pass's assembly, verification and move into place.
+  std::expected<void, install::InstallError> assemble(const launcher_proto::BuildManifest& build,
+                                                      const launcher_proto::InstallPaths& where);
 };
+
+// Deletes the store file named `sha256` in `files`; a missing file is no failure, others are only
+// logged. A text that is not a digest names no store file and removes nothing.
+void remove_store_file(const std::filesystem::path& files, std::string_view sha256);
 
 // The body of the "worker" thread: takes jobs in the order they were sent and runs each between
 // Busy(true) and JobDone, Busy(false). Returns when every sender of `jobs` is gone, which cannot

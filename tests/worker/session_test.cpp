@@ -204,22 +204,28 @@ TEST_F(RenewalTest, ARefusedTokenIsRenewedAndTheRequestRepeated) {
                                 "POST /api/v1/session -", "GET /api/v1/build/current Bearer session-3"}));
   EXPECT_EQ(opened_before_build, std::vector<std::size_t>{1});
   EXPECT_EQ(session_token(rig_.worker.session), "session-3");
-  EXPECT_EQ(rig_.drain(), std::vector<UiMessage>{test::status("Checking for game updates...")});
+  EXPECT_EQ(rig_.drain(), (std::vector<UiMessage>{test::status("Checking for game updates..."),
+                                                   test::status("The game is not installed yet."),
+                                                   UiMessage{UiMessage::NewVersion{false}},
+                                                   UiMessage{UiMessage::Refreshed{test::valid_manifest(), {}, false}}}));
   EXPECT_TRUE(capture.with_message("build manifest").empty());
   EXPECT_EQ(rig_.event_threads->size(), 1U);
 }
 
 // The first answer decides whether the request is renewed; the second stands whatever it is.
 TEST_F(RenewalTest, WhichRefusalsAreRenewed) {
+  const std::vector<UiMessage> refreshed{test::status("The game is not installed yet."),
+                                         UiMessage{UiMessage::NewVersion{false}},
+                                         UiMessage{UiMessage::Refreshed{test::valid_manifest(), {}, false}}};
   const struct {
     const char* name;
     Reply refusal;
     bool renewed;
     std::vector<UiMessage> messages;  // after "Checking for game updates..."
   } cases[] = {
-      {"401 with another code", Reply::api_error(401, "token_expired", "Expired"), true, {}},
-      {"401 without a body", Reply{.status = 401}, true, {}},
-      {"session_invalid with 403", Reply::api_error(403, "session_invalid", ""), true, {}},
+      {"401 with another code", Reply::api_error(401, "token_expired", "Expired"), true, refreshed},
+      {"401 without a body", Reply{.status = 401}, true, refreshed},
+      {"session_invalid with 403", Reply::api_error(403, "session_invalid", ""), true, refreshed},
       {"403 with another code",
        Reply::api_error(403, "forbidden", "Not for you"),
        false,

@@ -1,0 +1,118 @@
+// The Repair job: checks the installed build against its stored manifest and brings back what is
+// damaged, touching nothing outside the data folder whatever the stored manifest says.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "build_rig.hpp"
+#include "logging/capture.hpp"
+#include "proto/records_json.hpp"
+#include "support/fake_service.hpp"
+#include "worker/worker.hpp"
+
+namespace tarn::worker {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Files;
+using test::status;
+
+const Files kBuild{{"game.exe", "run the game"}, {"data/level.bin", "level data"}};
+
+struct Installed : test::BuildRig {
+  Installed() {
+    manifest = publish("b-1", kBuild);
+    EXPECT_TRUE(rig.worker.install(manifest, paths(), {}));
+    (void)rig.drain();
+  }
+  launcher_proto::BuildManifest manifest;
+};
+
+TEST(Repair, AllFilesIntactNeedsNoRefresh) {
+  Installed rig;
+  const std::size_t before = rig.service.requests().size();
+  rig.rig.worker.handle(Job{Job::Repair{}});
+  EXPECT_EQ(rig.rig.drain(),
+            (std::vector<UiMessage>{status("Checking every file..."), status("All game files are OK.")}));
+  EXPECT_EQ(rig.service.requests().size(), before);
+}
+
+TEST(Repair, ADeletedFileIsFetchedAgain) {
+  Installed rig;
+  fs::remove(rig.paths().builds / "b-1" / "data/level.bin");
+  const std::size_t fetched = rig.file_requests();
+  logging::Capture capture;
+
+  rig.rig.worker.handle(Job{Job::Repair{}});
+
+  std::vector<UiMessage> expected{status("Checking every file..."), status("Repairing 1 file(s)..."),
+                                  test::progress("Downloading file 1 of 1", 10, 10),
+                                  test::progress("Verifying files", 0, 22),
+                                  status("Checking for game updates...")};
+  for (auto& message : test::refreshed(rig.manifest, "b-1", true)) expected.push_back(message);
+  expected.push_back(status("Repaired."));
+  EXPECT_EQ(rig.rig.drain(), expected);
+  EXPECT_EQ(rig.file_requests(), fetched + 1);
+  EXPECT_EQ(test::read_file(rig.paths().builds / "b-1" / "data/level.bin"), "level data");
+  const auto repair = capture.with_message("repair");
+  ASSERT_EQ(repair.size(), 1U);
+  EXPECT_EQ(repair[0].level, logging::Level::kWarn);
+  EXPECT_EQ(repair[0].field("count"), "1");
+  EXPECT_EQ(repair[0].field("files"), "[\"data/level.bin\"]");
+}
+
+TEST(Repair, WithoutAnInstalledBuildItUpdates) {
+  for (const bool stored_manifest_missing : {false, true}) {
+    SCOPED_TRACE(stored_manifest_missing ? "stored manifest missing" : "current.txt missing");
+    Installed rig;
+    if (stored_manifest_missing)
+      fs::remove(rig.paths().builds / "b-1.manifest.json");
+    else
+      fs::remove(rig.paths().current);
+    rig.rig.worker.handle(Job{Job::Repair{}});
+    const auto messages = rig.rig.drain();
+    ASSERT_GE(messages.size(), 5U);
+    EXPECT_EQ(messages[0], status("Checking for game updates..."));
+    EXPECT_EQ(messages[4], status("Installing version 1.0.0..."));
+  }
+}
+
+// Nobody validated the stored manifest: its texts must not lead anywhere outside the store and
+// the builds folder.
+TEST(Repair, ATamperedStoredManifestTouchesNothingOutside) {
+  Installed rig;
+  const fs::path outside = rig.rig.data / "outside.txt";
+  test::write_file(outside, "keep");
+  const struct {
+    const char* name;
+    std::string build_id;
+    std::string path;
+    std::string sha256;
+  } cases[] = {
+      {"digest leading out of the store", "b-1", "game.exe", "../outside.txt"},
+      {"path leading out of the build", "b-1", "../../outside.txt", rig.manifest.files[0].sha256},
+      {"build id leading out of builds", "..", "outside.txt", rig.manifest.files[0].sha256},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tampered = rig.manifest;
+    tampered.build_id = c.build_id;
+    tampered.files = {{.path = c.path, .size = 4, .sha256 = c.sha256}};
+    test::write_file(rig.paths().builds / "b-1.manifest.json", launcher_proto::write_pretty(tampered));
+    logging::Capture capture;
+
+    rig.rig.worker.handle(Job{Job::Repair{}});
+
+    const auto messages = rig.rig.drain();
+    ASSERT_GE(messages.size(), 3U);
+    EXPECT_EQ(messages[1], status("Repairing 1 file(s)..."));
+    EXPECT_TRUE(std::holds_alternative<UiMessage::Error>(messages.back().kind));
+    EXPECT_EQ(test::read_file(outside), "keep");
+    EXPECT_EQ(test::read_file(rig.paths().current), "b-1");
+    EXPECT_EQ(test::read_file(rig.paths().builds / "b-1" / "game.exe"), "run the game");
+  }
+}
+
+}  // namespace
+}  // namespace tarn::worker
