@@ -22,8 +22,10 @@ void Worker::handle(Job job) {
           refresh();
         } else if constexpr (std::same_as<Arm, Job::RenewSession>) {
           (void)open_session();
+        } else if constexpr (std::same_as<Arm, Job::SelfUpdate>) {
+          self_update();
         } else {
-          // BuildAnnounced, Update, Repair and SelfUpdate: jobs not built yet; they do nothing.
+          // BuildAnnounced, Update and Repair: jobs not built yet; they do nothing.
         }
       },
       job.kind);
@@ -31,6 +33,12 @@ void Worker::handle(Job job) {
 
 void run(Receiver<Job> jobs, Worker worker) {
   while (std::optional<Job> job = jobs.receive()) {
+    // The new launcher writes the data folder now, and a second event thread must not start;
+    // this process only waits for its window to close.
+    if (worker.handed_over) {
+      TARN_LOG_DEBUG(kLogTarget, "job dropped after hand-over", logging::debug("cmd", job->debug()));
+      continue;
+    }
     TARN_LOG_DEBUG(kLogTarget, "job", logging::debug("cmd", job->debug()));
     worker.ui.send(UiMessage{UiMessage::Busy{true}});
     worker.handle(std::move(*job));
