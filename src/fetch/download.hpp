@@ -16,9 +16,10 @@ namespace tarn::fetch {
 // Called with the byte count of each accepted chunk (not a running total).
 using Progress = std::function<void(std::uint64_t)>;
 
-// Writes the body of `response` (whose status the caller accepted) to `part`, hashing it on the
-// way, and renames `part` over `target` once exactly `size` bytes with the SHA-256 `sha256`
-// (compared as text, so in lower case) have arrived and reached the disk. A body that runs past
+// Writes the body of `response` to `part`, hashing it on the way, and renames `part` over
+// `target` once exactly `size` bytes with the SHA-256 `sha256` (compared as text, so in lower
+// case) have arrived and reached the disk. The caller has accepted the response's status, and
+// its request did not decode, so that the digest covers the bytes as sent. A body that runs past
 // `size` is cut off at the first chunk beyond it. On any failure the part file is removed and
 // the target is left as it was.
 [[nodiscard]] std::expected<void, FetchError> download_to_file(http::Response response,

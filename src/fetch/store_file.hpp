@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string_view>
 
 #include "http/response.hpp"
@@ -18,10 +19,13 @@ namespace tarn::fetch {
 // must average about 50 kB/s.
 [[nodiscard]] std::chrono::seconds store_file_timeout(std::uint64_t size);
 
-// GET "/api/v1/file/{entry.sha256}" with the bearer `token` (sent even when empty). Returns the
-// accepted response with its body unread, for download_to_file.
+// GET "/api/v1/file/{entry.sha256}" with the bearer `token` (sent even when empty), bounded by
+// `timeout` (none: store_file_timeout of the entry's size). No content encoding is asked for or
+// decoded: the entry's digest covers the bytes as sent. Returns the accepted response with its
+// body unread, for download_to_file.
 [[nodiscard]] std::expected<http::Response, service::ServiceError> get_store_file(
-    service::ServiceClient& client, const launcher_proto::FileEntry& entry, std::string_view token);
+    service::ServiceClient& client, const launcher_proto::FileEntry& entry, std::string_view token,
+    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 }  // namespace tarn::fetch
 

@@ -112,6 +112,14 @@ std::optional<std::string> redirect_target(const detail::Transfer& transfer) {
   return std::string(target);
 }
 
+// A request that went out encrypted never goes on in clear text, where its token and body could
+// be read.
+bool leaves_tls(const std::string& from, const std::string& to) {
+  const auto a = origin_of(from);
+  const auto b = origin_of(to);
+  return a && b && a->scheme == "https" && b->scheme == "http";
+}
+
 // Turns `request` into the request for the next hop.
 void follow(Request& request, std::uint16_t status, std::string target) {
   auto erase_header = [&](std::string_view name) {
@@ -158,7 +166,10 @@ std::expected<std::unique_ptr<detail::Transfer>, Error> start(
   }
   // Requests run one after another, so HTTP/2 would add nothing but its own flow control.
   curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+  // Left unset unless decoding: curl 7.88 decodes a gzip answer whenever the option is set, even
+  // to "identity".
+  if (request.decode) curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+  transfer.set_body(request.decode, request.max_body.value_or(std::numeric_limits<std::uint64_t>::max()));
   curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, static_cast<long>(detail::kBodyBufferBytes));
   curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
   if (options.ca_file) {
@@ -218,6 +229,9 @@ Client& Client::operator=(Client&&) noexcept = default;
 Client::~Client() = default;
 
 std::expected<Response, Error> Client::send(Request request) {
+  if (request.decode && !request.max_body) {
+    return std::unexpected(Error{.text = "a decoded body needs a bound on its size"});
+  }
   for (const Header& header : request.headers) {
     if (auto invalid = check_header(header)) return std::unexpected(std::move(*invalid));
   }
@@ -244,6 +258,9 @@ std::expected<Response, Error> Client::send(Request request) {
     if (!target) return Response(std::move(*transfer));
     if (redirects == kMaxRedirects) {
       return std::unexpected(Error{.text = fmt::format("more than {} redirects", kMaxRedirects)});
+    }
+    if (leaves_tls(request.url, *target)) {
+      return std::unexpected(Error{.text = "refused a redirect from https to plain http"});
     }
     follow(request, current.status(), std::move(*target));
   }

@@ -44,13 +44,23 @@ struct Request {
   std::string body;  // sent with kPost
   // Bounds the whole exchange, redirects and reading the body included; none: as long as it takes.
   std::optional<std::chrono::milliseconds> timeout;
+  // The longest body accepted, in bytes as the caller receives them; a longer one fails its read.
+  // None: no bound (a download checks the size itself).
+  std::optional<std::uint64_t> max_body;
+  // Asks for compressed answers and decodes them. Needs max_body: a decoding transfer never pauses
+  // (curl would go on decoding into a buffer of its own), so the body it holds for the caller is
+  // bounded only by max_body. Off, no encoding is asked for or decoded: the body arrives byte for
+  // byte as sent, which is what a download's digest covers, and an answer that announces a
+  // transfer coding other than chunked fails as a decoding failure.
+  bool decode = false;
 };
 
 // The header `authorization` carrying a bearer token.
 [[nodiscard]] Header bearer(std::string_view token);
 
 // Owned by one thread at a time; it may move between threads. Redirects (301, 302, 303, 307,
-// 308) are followed up to ten times; the `authorization` header is not sent to another origin.
+// 308) are followed up to ten times; the `authorization` header is not sent to another origin,
+// and a redirect from https to plain http is refused.
 class Client {
  public:
   [[nodiscard]] static std::expected<Client, Error> create(ClientOptions options = {});
@@ -62,8 +72,8 @@ class Client {
   ~Client();
 
   // Returns once the final response's status and headers are in; the body is then the
-  // caller's to read. Fails when the request cannot be built (nothing is sent then), sent or
-  // answered in time.
+  // caller's to read. Fails when the request cannot be built (nothing is sent then; a request
+  // that decodes without max_body is one), sent or answered in time.
   [[nodiscard]] std::expected<Response, Error> send(Request request);
 
  private:

@@ -33,7 +33,7 @@ int on_debug(CURL* /*handle*/, curl_infotype type, char* data, std::size_t size,
     case CURLINFO_TEXT:
       for_each_line(text, [](std::string_view line) {
         line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));  // curl indents some texts
-        if (!line.empty()) TARN_LOG_DEBUG(kCurlLogTarget, line);
+        if (!line.empty()) TARN_LOG_DEBUG(kCurlLogTarget, without_query_token(line));
       });
       break;
     case CURLINFO_HEADER_OUT:
@@ -56,7 +56,25 @@ std::string loggable_header(std::string_view line) {
   for (std::string_view secret : {"authorization:", "proxy-authorization:"}) {
     if (starts_with_nocase(line, secret)) return std::string(line.substr(0, secret.size())) + " [redacted]";
   }
-  return std::string(line);
+  return without_query_token(line);
+}
+
+std::string without_query_token(std::string_view line) {
+  constexpr std::string_view kName = "token=";
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t at = line.find_first_of("?&"); at != std::string_view::npos;
+       at = line.find_first_of("?&", at + 1)) {
+    if (!starts_with_nocase(line.substr(at + 1), kName)) continue;
+    const std::size_t value = at + 1 + kName.size();
+    // A request line ends its address with a blank; a fragment is not part of the query.
+    const std::size_t end = std::min(line.find_first_of("& #", value), line.size());
+    out.append(line.substr(copied, value - copied)).append("[redacted]");
+    copied = end;
+    at = end - 1;
+  }
+  out.append(line.substr(copied));
+  return out;
 }
 
 void log_transfer(CURL* handle) {

@@ -12,11 +12,15 @@ namespace tarn::http::detail {
 inline constexpr std::string_view kCurlLogTarget = "curl";
 
 // Sends the transfer's informational texts at debug level and the header lines at trace level.
-// The value of an authorization header never reaches the log.
+// Neither the value of an authorization header nor a token in a query ever reaches the log.
 void log_transfer(CURL* handle);
 
-// A header line as it may be logged: an authorization value is replaced.
+// A header line as it may be logged: an authorization value is replaced, and so is the value of
+// every `token` parameter of a query in it.
 [[nodiscard]] std::string loggable_header(std::string_view line);
+
+// A line with the value of every `token` query parameter (after "?" or "&") replaced.
+[[nodiscard]] std::string without_query_token(std::string_view line);
 
 }  // namespace tarn::http::detail
 

@@ -8,8 +8,9 @@ namespace tarn::http {
 
 struct Error {
   std::string text;
-  // The body arrived but could not be decoded (a broken content encoding), as opposed to every
-  // other failure: building, connecting, TLS, sending, time-outs, redirects, reading.
+  // The body arrived but could not be decoded (a broken content encoding, or a transfer coding
+  // that a request which does not decode cannot take), as opposed to every other failure:
+  // building, connecting, TLS, sending, time-outs, redirects, reading, a body over its bound.
   bool decoding = false;
 
   [[nodiscard]] const std::string& display() const noexcept { return text; }

@@ -19,9 +19,9 @@ std::expected<std::size_t, Error> Response::read(std::span<std::byte> out) {
   return transfer_->read(out);
 }
 
-std::expected<std::string, Error> Response::read_all() {
+std::expected<std::string, Error> Response::read_all(std::uint64_t max_bytes) {
   std::string body;
-  if (auto done = transfer_->read_rest(body); !done) return std::unexpected(done.error());
+  if (auto done = transfer_->read_rest(body, max_bytes); !done) return std::unexpected(done.error());
   return body;
 }
 

@@ -30,8 +30,9 @@ class Response {
   // Up to out.size() bytes of the body, waiting until some arrive; 0 once the body has ended.
   // After a failure every further read fails the same way.
   [[nodiscard]] std::expected<std::size_t, Error> read(std::span<std::byte> out);
-  // The rest of the body.
-  [[nodiscard]] std::expected<std::string, Error> read_all();
+  // The rest of the body, when it holds at most `max_bytes`; a longer one fails (the transfer is
+  // then aborted) with at most about `max_bytes` of it ever held in memory.
+  [[nodiscard]] std::expected<std::string, Error> read_all(std::uint64_t max_bytes);
 
  private:
   std::unique_ptr<detail::Transfer> transfer_;

@@ -1,6 +1,9 @@
 #include "http/transfer.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -14,6 +17,22 @@ Error error_of(CURLcode code, const char* detail) {
   std::string text = detail[0] != '\0' ? std::string(detail) : std::string(curl_easy_strerror(code));
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return Error{.text = std::move(text), .decoding = code == CURLE_BAD_CONTENT_ENCODING};
+}
+
+Error too_long(std::uint64_t max_bytes) {
+  return Error{.text = fmt::format("the body is longer than {} bytes", max_bytes)};
+}
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
 }
 
 }  // namespace
@@ -42,6 +61,12 @@ void Transfer::own(CURLU* url) noexcept {
 void Transfer::own(curl_slist* headers) noexcept {
   curl_slist_free_all(headers_);
   headers_ = headers;
+}
+
+void Transfer::set_body(bool decoded, std::uint64_t max_bytes) noexcept {
+  decoded_ = decoded;
+  max_body_ = max_bytes;
+  stated_max_ = max_bytes;
 }
 
 std::expected<void, Error> Transfer::start() {
@@ -77,7 +102,13 @@ std::expected<std::size_t, Error> Transfer::read(std::span<std::byte> out) {
   return n;
 }
 
-std::expected<void, Error> Transfer::read_rest(std::string& out) {
+std::expected<void, Error> Transfer::read_rest(std::string& out, std::uint64_t max_bytes) {
+  const std::uint64_t consumed = received_ - held();
+  if (max_bytes < max_body_ - consumed) {
+    max_body_ = consumed + max_bytes;
+    stated_max_ = max_bytes;
+  }
+  if (received_ > max_body_) abort(too_long(max_bytes));
   for (;;) {
     fill();
     if (held() == 0) break;
@@ -107,8 +138,21 @@ void Transfer::finish(CURLcode result) {
   finished_ = true;
   if (result != CURLE_OK) {
     failed_ = true;
-    error_ = error_of(result, error_buffer_.data());
+    error_ = refusal_ ? std::move(*refusal_) : error_of(result, error_buffer_.data());
   }
+}
+
+void Transfer::abort(Error error) {
+  // Also after curl has ended the transfer: what it delivered is dropped.
+  finished_ = true;
+  failed_ = true;
+  error_ = std::move(error);
+  if (attached_) {
+    engine_->detach(*this);
+    attached_ = false;
+  }
+  buffer_.clear();
+  read_pos_ = 0;
 }
 
 void Transfer::fail(Error error) {
@@ -121,6 +165,8 @@ void Transfer::fail(Error error) {
 std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count, void* self) {
   auto& transfer = *static_cast<Transfer*>(self);
   const std::string_view line(data, size * count);
+  // Any other count than the line's length ends the transfer.
+  if (!transfer.allowed_coding(line)) return 0;
   // A blank line ends a head; interim (1xx) heads and a proxy's CONNECT answer are not final.
   if (line == "\r\n" || line == "\n") {
     long code = 0;
@@ -137,8 +183,30 @@ std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, v
   return static_cast<Transfer*>(self)->take(data, size * count);
 }
 
+// curl decodes a transfer coding such as gzip whether or not it was asked for one, so a transfer
+// that must not decode refuses the answer.
+bool Transfer::allowed_coding(std::string_view line) {
+  constexpr std::string_view kName = "transfer-encoding:";
+  if (decoded_ || line.size() < kName.size() || !iequals(line.substr(0, kName.size()), kName)) return true;
+  std::string_view codings = line.substr(kName.size());
+  while (!codings.empty()) {
+    const std::size_t comma = std::min(codings.find(','), codings.size());
+    const std::string_view coding = trimmed(codings.substr(0, comma));
+    if (!coding.empty() && !iequals(coding, "chunked") && !iequals(coding, "identity")) {
+      refusal_ = Error{.text = "the answer has a transfer coding that was not asked for", .decoding = true};
+      return false;
+    }
+    codings.remove_prefix(std::min(comma + 1, codings.size()));
+  }
+  return true;
+}
+
 std::size_t Transfer::take(const char* data, std::size_t length) {
-  if (held() > 0 && held() + length > kBodyBufferBytes) {
+  if (length > max_body_ - received_) {
+    refusal_ = too_long(stated_max_);
+    return 0;  // any other count than `length` ends the transfer
+  }
+  if (!decoded_ && held() > 0 && held() + length > kBodyBufferBytes) {
     paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }
@@ -147,6 +215,7 @@ std::size_t Transfer::take(const char* data, std::size_t length) {
     read_pos_ = 0;
   }
   buffer_.insert(buffer_.end(), data, data + length);
+  received_ += length;
   return length;
 }
 

@@ -1,6 +1,8 @@
 // Internal to the http module: one request in flight, from its easy handle's set-up to the end
 // of its body. The body is held in a bounded buffer: when the caller does not read, the
-// transfer pauses instead of buffering the rest.
+// transfer pauses instead of buffering the rest. A decoding transfer never pauses, since curl
+// would go on decoding the rest of a network read into a buffer of its own; the body's bound
+// limits what it holds instead.
 #ifndef TARN_HTTP_TRANSFER_HPP_
 #define TARN_HTTP_TRANSFER_HPP_
 
@@ -10,9 +12,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "http/error.hpp"
@@ -40,6 +45,8 @@ class Transfer {
   void own(CURLU* url) noexcept;
   void own(curl_slist* headers) noexcept;
   [[nodiscard]] std::string& body() noexcept { return body_; }
+  // Before start(): whether curl decodes the body, and the longest body taken.
+  void set_body(bool decoded, std::uint64_t max_bytes) noexcept;
 
   [[nodiscard]] std::expected<void, Error> start();
 
@@ -52,7 +59,8 @@ class Transfer {
   [[nodiscard]] bool failed() const noexcept { return finished_ && failed_; }
 
   [[nodiscard]] std::expected<std::size_t, Error> read(std::span<std::byte> out);
-  [[nodiscard]] std::expected<void, Error> read_rest(std::string& out);
+  // Appends the rest of the body to `out`; a rest longer than `max_bytes` aborts the transfer.
+  [[nodiscard]] std::expected<void, Error> read_rest(std::string& out, std::uint64_t max_bytes);
 
   // Called by the engine when curl reports the end of the transfer.
   void finish(CURLcode result);
@@ -63,6 +71,9 @@ class Transfer {
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
   std::size_t take(const char* data, std::size_t length);
+  [[nodiscard]] bool allowed_coding(std::string_view header_line);
+  // Ends the transfer at once, failed.
+  void abort(Error error);
   [[nodiscard]] std::size_t held() const noexcept { return buffer_.size() - read_pos_; }
   // Waits until body bytes are held or the transfer has ended.
   void fill();
@@ -81,6 +92,13 @@ class Transfer {
   bool failed_ = false;
   std::uint16_t status_ = 0;
   Error error_;
+  // Why this side ended the transfer from a callback; curl itself only sees a write error.
+  std::optional<Error> refusal_;
+
+  bool decoded_ = false;
+  std::uint64_t max_body_ = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t stated_max_ = max_body_;  // the bound as the caller gave it, for the error text
+  std::uint64_t received_ = 0;            // body bytes taken from curl
 
   std::vector<char> buffer_;
   std::size_t read_pos_ = 0;

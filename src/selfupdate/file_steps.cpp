@@ -90,4 +90,19 @@ std::expected<void, SelfUpdateError> swap_in(const fs::path& launcher_dir) {
   return {};
 }
 
+void remove_confirmed_update(const fs::path& launcher_dir,
+                             const std::function<void(std::chrono::milliseconds)>& sleep) {
+  remove_file_logged(launcher_dir / kUpdatePending);
+  remove_file_logged(launcher_dir / kUpdateFailed);
+  remove_file_logged(launcher_dir / kFailedExe);
+  const fs::path old_exe = launcher_dir / kOldExe;
+  for (int attempt = 0; attempt < kOldExeAttempts; ++attempt) {
+    const std::error_code ec = remove_file(old_exe);
+    if (!ec || ec == std::errc::no_such_file_or_directory) return;
+    sleep(kOldExeRetryWait);
+  }
+  TARN_LOG_WARN(kTarget, "old launcher still locked; removed on the next start",
+                logging::display("path", old_exe));
+}
+
 }  // namespace tarn::selfupdate

@@ -1,11 +1,14 @@
-// The file steps of a launcher self-update: atomic writes, logged removals, the executable swap
-// and its roll-back. No state is kept; any thread may call them (in practice the window thread
-// during start-up and the worker thread). Records go to target "tarn_launcher::selfupdate".
+// The file steps of a launcher self-update: atomic writes, logged removals, the executable swap,
+// its roll-back and the clean-up once an update is confirmed. No state is kept; any thread may call them (in
+// practice the window thread during start-up and the worker thread). Records go to target
+// "tarn_launcher::selfupdate".
 #ifndef TARN_SELFUPDATE_FILE_STEPS_HPP_
 #define TARN_SELFUPDATE_FILE_STEPS_HPP_
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "selfupdate/error.hpp"
@@ -37,6 +40,16 @@ void roll_back(const std::filesystem::path& launcher_dir);
 // last case the executable moved aside is put back first, and when that fails too the error
 // record "could not restore the old launcher" is logged.
 [[nodiscard]] std::expected<void, SelfUpdateError> swap_in(const std::filesystem::path& launcher_dir);
+
+// Removes what a confirmed update leaves in `launcher_dir`: `update_pending`, `update_failed` and
+// `tarn-launcher.failed.exe` through remove_file_logged, then `tarn-launcher.old.exe`, which the
+// previous launcher may still hold open for a moment: up to kOldExeAttempts attempts, each failed
+// one (other than "not found") followed by `sleep(kOldExeRetryWait)`. When all fail, the warn
+// record "old launcher still locked; removed on the next start" {path} is the only one for it.
+inline constexpr int kOldExeAttempts = 10;
+inline constexpr std::chrono::milliseconds kOldExeRetryWait{300};
+void remove_confirmed_update(const std::filesystem::path& launcher_dir,
+                             const std::function<void(std::chrono::milliseconds)>& sleep);
 
 }  // namespace tarn::selfupdate
 

@@ -80,7 +80,7 @@ std::expected<http::Response, ServiceError> check_status(http::Response response
   if (status >= 200 && status <= 299) return response;
 
   // The refusal stands whatever happens to its body, so a body that cannot be read is empty.
-  const std::string text = lossy_utf8(response.read_all().value_or(std::string()));
+  const std::string text = lossy_utf8(response.read_all(kErrorBodyBytes).value_or(std::string()));
   if (auto api_error = json::read<launcher_proto::ApiError>(text)) {
     return std::unexpected(ServiceError{
         ServiceError::Service{status, std::move(api_error->code), std::move(api_error->message)}});

@@ -8,8 +8,8 @@
 
 #include "proto/json/read.hpp"
 #include "proto/json/write.hpp"
-#include "tarn/config.hpp"
 #include "service/check_status.hpp"
+#include "tarn/config.hpp"
 
 template <>
 struct tarn::json::Describe<tarn::service::Session> {
@@ -39,7 +39,9 @@ std::expected<Session, ServiceError> request_session(ServiceClient& client,
                                        .url = client.base_url + std::string(kPath),
                                        .headers = {{.name = "content-type", .value = "application/json"}},
                                        .body = request_body(),
-                                       .timeout = timeout});
+                                       .timeout = timeout,
+                                       .max_body = kSessionAnswerBytes,
+                                       .decode = true});
   if (!sent) return std::unexpected(ServiceError::from(sent.error()));
   auto response = check_status(std::move(*sent));
   if (!response) return std::unexpected(std::move(response.error()));
@@ -47,7 +49,7 @@ std::expected<Session, ServiceError> request_session(ServiceClient& client,
   auto bad = [](std::string_view reason) {
     return std::unexpected(ServiceError{ServiceError::Bad{fmt::format("{}: {}", kPath, reason)}});
   };
-  auto body = response->read_all();
+  auto body = response->read_all(kSessionAnswerBytes);
   if (!body) return bad(body.error().display());
   auto session = json::read<Session>(*body);
   if (!session) return bad("the body is not a session");

@@ -20,6 +20,7 @@
 namespace tarn::service {
 
 inline constexpr std::chrono::seconds kSessionRequestTimeout{20};
+inline constexpr std::uint64_t kSessionAnswerBytes = 1024 * 1024;
 
 struct Session {
   std::string token;  // a secret: never logged
@@ -27,7 +28,8 @@ struct Session {
   std::uint32_t expires_in_s = 0;
 };
 
-// An answer that cannot be read is Bad "/api/v1/session: {reason}"; the reason never quotes
+// A compressed answer is decoded. An answer that cannot be read, or whose body (decoded) is
+// longer than kSessionAnswerBytes, is Bad "/api/v1/session: {reason}"; the reason never quotes
 // the answer, which carries the token.
 [[nodiscard]] std::expected<Session, ServiceError> request_session(
     ServiceClient& client, std::chrono::milliseconds timeout = kSessionRequestTimeout);

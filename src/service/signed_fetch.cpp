@@ -51,7 +51,10 @@ std::expected<Document, ServiceError> fetch_signed(ServiceClient& client, std::s
 std::expected<launcher_proto::Signed, ServiceError> get_signed(ServiceClient& client, std::string_view path,
                                                                std::optional<std::string_view> token,
                                                                std::chrono::milliseconds timeout) {
-  http::Request request{.url = client.base_url + std::string(path), .timeout = timeout};
+  http::Request request{.url = client.base_url + std::string(path),
+                        .timeout = timeout,
+                        .max_body = kSignedAnswerBytes,
+                        .decode = true};
   if (token) request.headers.push_back(http::bearer(*token));
   auto sent = client.http_client.send(std::move(request));
   if (!sent) return std::unexpected(ServiceError::from(sent.error()));
@@ -61,7 +64,7 @@ std::expected<launcher_proto::Signed, ServiceError> get_signed(ServiceClient& cl
   auto bad = [&](std::string_view reason) {
     return std::unexpected(ServiceError{ServiceError::Bad{fmt::format("{}: {}", path, reason)}});
   };
-  auto body = response->read_all();
+  auto body = response->read_all(kSignedAnswerBytes);
   if (!body) return bad(body.error().display());
   // The reader's own message stays out: the envelope is the transport, not the document.
   auto envelope = json::read<launcher_proto::Signed>(*body);

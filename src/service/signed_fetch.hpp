@@ -3,6 +3,7 @@
 #define TARN_WORKER_SIGNED_FETCH_HPP_
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string_view>
@@ -14,10 +15,13 @@
 namespace tarn::service {
 
 inline constexpr std::chrono::seconds kSignedAnswerTimeout{20};
+// Far above the manifest of a build of 20,000 files (about 3 MB).
+inline constexpr std::uint64_t kSignedAnswerBytes = 64 * 1024 * 1024;
 
 // GET base_url + path (with the bearer `token` when given) and read the answer as a Signed
-// envelope. The time-out bounds the whole exchange, reading the body included. An envelope
-// that cannot be read is Bad "{path}: {reason}".
+// envelope; a compressed answer is decoded. The time-out bounds the whole exchange, reading the
+// body included. An envelope that cannot be read, or whose body (decoded) is longer than
+// kSignedAnswerBytes, is Bad "{path}: {reason}".
 [[nodiscard]] std::expected<launcher_proto::Signed, ServiceError> get_signed(
     ServiceClient& client, std::string_view path, std::optional<std::string_view> token,
     std::chrono::milliseconds timeout = kSignedAnswerTimeout);

@@ -92,11 +92,13 @@ std::expected<void, service::ServiceError> Worker::fetch_store_file(const FileEn
   const fs::path target = files / entry.sha256;
   auto done = fetch::download_to_file(std::move(*answer), target, part_file(target), entry.size, entry.sha256,
                                       [&reporter](std::uint64_t bytes) { reporter.report(bytes); });
-  if (!done) return std::unexpected(service::ServiceError{service::ServiceError::Bad{done.error().display()}});
+  if (!done)
+    return std::unexpected(service::ServiceError{service::ServiceError::Bad{done.error().display()}});
   return {};
 }
 
-std::expected<void, std::string> Worker::fetch_missing(const BuildManifest& build, const InstallPaths& where) {
+std::expected<void, std::string> Worker::fetch_missing(const BuildManifest& build,
+                                                       const InstallPaths& where) {
   std::vector<FileEntry> missing;
   std::uint64_t total = 0;
   for (const FileEntry& entry : install::files_to_fetch(build.files, where.files)) {
@@ -116,7 +118,8 @@ std::expected<void, std::string> Worker::fetch_missing(const BuildManifest& buil
         TARN_LOG_ERROR(kLogTarget, "download failed", logging::display("file", entry.path),
                        logging::display("error", error.display()));
         if (std::holds_alternative<service::ServiceError::Bad>(error.kind))
-          return std::unexpected(fmt::format("Downloading {} failed: the file was damaged on the way.", entry.path));
+          return std::unexpected(
+              fmt::format("Downloading {} failed: the file was damaged on the way.", entry.path));
         return std::unexpected(service::user_message(error));
       }
       TARN_LOG_WARN(kLogTarget, "download failed; retrying", logging::display("file", entry.path),
@@ -152,7 +155,8 @@ std::expected<void, install::InstallError> Worker::assemble(const BuildManifest&
   const install::Progress verified = [&reporter](std::uint64_t bytes) { reporter.report(bytes); };
   for (const FileEntry& entry : build.files) {
     const std::optional<fs::path> target = in_staging(entry.path);
-    if (!target) return std::unexpected(install::InstallError{install::InstallError::BadManifest{entry.path}});
+    if (!target)
+      return std::unexpected(install::InstallError{install::InstallError::BadManifest{entry.path}});
     fs::create_directories(target->parent_path(), ec);
     if (ec) return std::unexpected(io_error("creating", target->parent_path(), ec));
     const fs::path store_file = where.files / entry.sha256;
@@ -165,8 +169,8 @@ std::expected<void, install::InstallError> Worker::assemble(const BuildManifest&
   }
   if (!damaged.empty()) {
     install::remove_folder(staging);
-    return std::unexpected(
-        install::InstallError{install::InstallError::Damaged{std::vector<std::string>(damaged.begin(), damaged.end())}});
+    return std::unexpected(install::InstallError{
+        install::InstallError::Damaged{std::vector<std::string>(damaged.begin(), damaged.end())}});
   }
   return move_into_place(staging, where.builds, build.build_id);
 }

@@ -23,7 +23,8 @@ void Worker::repair() {
     update();
     return;
   }
-  const std::optional<launcher_proto::BuildManifest> stored = install::load_stored_manifest(where.builds, *installed);
+  const std::optional<launcher_proto::BuildManifest> stored =
+      install::load_stored_manifest(where.builds, *installed);
   if (!stored) {
     update();
     return;
@@ -38,8 +39,9 @@ void Worker::repair() {
   // builds folder, and then every entry counts as damaged without reading anything.
   std::vector<const FileEntry*> damaged;
   if (install::valid_build_id(stored->build_id)) {
-    for (const FileEntry& entry : install::damaged_files(stored->files, where.builds / stored->build_id,
-                                                         [&reporter](std::uint64_t bytes) { reporter.report(bytes); }))
+    for (const FileEntry& entry :
+         install::damaged_files(stored->files, where.builds / stored->build_id,
+                                [&reporter](std::uint64_t bytes) { reporter.report(bytes); }))
       damaged.push_back(&entry);
   } else {
     for (const FileEntry& entry : stored->files) damaged.push_back(&entry);

@@ -22,8 +22,7 @@ void Worker::start() {
     }
     TARN_LOG_ERROR(kLogTarget, "launcher manifest", logging::display("error", error.display()));
   }
-  // TODO(selfupdate): with the release in hand, confirm a fresh update and apply a new release,
-  // ending the job here once the new launcher has started.
+  if (release && confirm_and_update_launcher(*release)) return;
   if (open_session()) refresh();
 }
 

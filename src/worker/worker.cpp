@@ -29,7 +29,8 @@ void Worker::handle(Job job) {
         } else if constexpr (std::same_as<Arm, Job::RenewSession>) {
           (void)open_session();
         } else {
-          // SelfUpdate: not built yet; it does nothing.
+          static_assert(std::same_as<Arm, Job::SelfUpdate>);
+          self_update();
         }
       },
       job.kind);
@@ -37,6 +38,12 @@ void Worker::handle(Job job) {
 
 void run(Receiver<Job> jobs, Worker worker) {
   while (std::optional<Job> job = jobs.receive()) {
+    // The new launcher writes the data folder now, and a second event thread must not start;
+    // this process only waits for its window to close.
+    if (worker.handed_over) {
+      TARN_LOG_DEBUG(kLogTarget, "job dropped after hand-over", logging::debug("cmd", job->debug()));
+      continue;
+    }
     TARN_LOG_DEBUG(kLogTarget, "job", logging::debug("cmd", job->debug()));
     worker.ui.send(UiMessage{UiMessage::Busy{true}});
     worker.handle(std::move(*job));

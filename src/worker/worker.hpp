@@ -7,15 +7,15 @@
 
 #include <chrono>
 #include <concepts>
+#include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <string>
-#include <type_traits>
-#include <cstdint>
-#include <expected>
 #include <span>
+#include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "events/stop_flag.hpp"
 #include "install/install_error.hpp"
@@ -60,6 +60,8 @@ struct Worker {
   std::optional<events::StopFlag> events_stop;
   // This start is a fresh launcher update still to be confirmed.
   bool just_updated = false;
+  // A new launcher has been started and owns the data folder from now on: no further job runs.
+  bool handed_over = false;
 
   EventThreadStarter start_events = start_event_thread;
   Sleeper sleep = sleep_for;
@@ -108,8 +110,21 @@ struct Worker {
                                            const launcher_proto::InstallPaths& where,
                                            std::span<const std::string> redownload);
 
+  // Downloads `release` into the launcher folder, swaps it in, writes the update marker and
+  // starts it; then sets and drops the event thread's stop flag, sends Close and sets
+  // `handed_over`. Returns whether the new launcher has started. Every failure is logged and
+  // sent as an Error (nothing at all without a launcher folder) and leaves the installed
+  // launcher in place, as far as the file system allows.
+  bool apply_launcher_update(const launcher_proto::LauncherManifest& release);
+
  private:
   void start();
+  // The launcher part of Start: confirms a fresh update, then applies `release` unless it is
+  // the running version or the one that failed to start before. Returns whether the new
+  // launcher has started.
+  bool confirm_and_update_launcher(const launcher_proto::LauncherManifest& release);
+  // The SelfUpdate job: applies any release other than the running one.
+  void self_update();
   void start_event_thread_once();
 
   // One pass's downloads, each file with up to four attempts; the error is the text for the player.
@@ -118,8 +133,8 @@ struct Worker {
   // One attempt at one store file, renewing the session once when the token is refused.
   std::expected<void, service::ServiceError> fetch_store_file(const launcher_proto::FileEntry& entry,
                                                               const std::filesystem::path& files,
-                                                              const std::string& label, std::uint64_t completed,
-                                                              std::uint64_t total);
+                                                              const std::string& label,
+                                                              std::uint64_t completed, std::uint64_t total);
   // One pass's assembly, verification and move into place.
   std::expected<void, install::InstallError> assemble(const launcher_proto::BuildManifest& build,
                                                       const launcher_proto::InstallPaths& where);

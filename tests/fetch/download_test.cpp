@@ -10,6 +10,7 @@
 #include "logging/capture.hpp"
 #include "proto/sha256.hpp"
 #include "support/bytes.hpp"
+#include "support/fake_reply.hpp"
 #include "support/fake_service.hpp"
 #include "support/temp_dir.hpp"
 
@@ -29,9 +30,10 @@ std::string upper(std::string text) {
 class Download : public ::testing::Test {
  protected:
   // Serves `reply` and downloads it to target/part with the expected size and digest.
-  std::expected<void, FetchError> download(const Reply& reply, std::uint64_t size, std::string_view sha256) {
+  std::expected<void, FetchError> download(const Reply& reply, std::uint64_t size, std::string_view sha256,
+                                           std::chrono::milliseconds timeout = 30s) {
     service_.route("GET", "/file", reply);
-    auto response = client_.send({.url = service_.url() + "/file", .timeout = 500ms});
+    auto response = client_.send({.url = service_.url() + "/file", .timeout = timeout});
     EXPECT_TRUE(response.has_value()) << response.error().text;
     return download_to_file(std::move(*response), target_, part_, size, sha256,
                             [this](std::uint64_t n) { progress_.push_back(n); });
@@ -59,6 +61,24 @@ TEST_F(Download, AMatchingBodyBecomesTheTarget) {
   }
 }
 
+TEST_F(Download, EveryFramingOfTheBody) {
+  const std::string body = pattern(1024 * 1024 + 3);
+  const struct {
+    const char* name;
+    Reply reply;
+  } cases[] = {
+      {"chunked", Reply{.body = body, .chunked = true, .chunk_size = 100000}},
+      {"small chunks", Reply{.body = body, .chunked = true, .chunk_size = 1000}},
+      {"ended by the close", Reply{.body = body, .close_delimited = true}},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(target_);
+    auto done = download(c.reply, body.size(), launcher_proto::sha256_hex(body));
+    ASSERT_TRUE(done.has_value()) << c.name << ": " << done.error().display();
+    EXPECT_TRUE(test::read_file(target_) == body) << c.name;
+  }
+}
+
 TEST_F(Download, AnEmptyBodyMakesAnEmptyTarget) {
   auto done = download(Reply{}, 0, launcher_proto::sha256_hex(""));
   ASSERT_TRUE(done.has_value()) << done.error().display();
@@ -82,12 +102,14 @@ TEST_F(Download, FailuresLeaveTheTargetAlone) {
   const std::string digest = launcher_proto::sha256_hex(body);
   const std::string big = pattern(300 * 1024);
 
+  const std::string gzip = test::gzip(body);
   const struct {
     const char* name;
     Reply reply;
     std::uint64_t size;
     std::string sha256;
     std::string display;
+    std::chrono::milliseconds timeout = 30s;
   } cases[] = {
       {"one byte too many", Reply{.body = body}, 999, digest, "wrong size: expected 999 bytes, got 1000"},
       {"one byte too few", Reply{.body = body.substr(0, 999)}, 1000, digest,
@@ -99,11 +121,24 @@ TEST_F(Download, FailuresLeaveTheTargetAlone) {
       {"connection cut", Reply{.body = body, .cut_after = 600}, 1000, digest,
        "download interrupted after 600 of 1000 bytes: "},
       {"connection stalls", Reply{.body = big, .stall_after = 100 * 1024}, big.size(), digest,
-       "download interrupted after 102400 of 307200 bytes: "},
+       "download interrupted after 102400 of 307200 bytes: ", 500ms},
+      {"shorter length announced", Reply{.body = body, .content_length = 999}, 1000, digest,
+       "wrong size: expected 1000 bytes, got 999"},
+      {"longer length announced", Reply{.body = body, .content_length = 1001}, 1000, digest,
+       "download interrupted after 1000 of 1000 bytes: "},
+      {"closed early", Reply{.body = body.substr(0, 999), .close_delimited = true}, 1000, digest,
+       "wrong size: expected 1000 bytes, got 999"},
+      {"chunked, cut", Reply{.body = body, .chunked = true, .chunk_size = 100, .cut_after = 500}, 1000,
+       digest, "download interrupted after "},
+      // Never decoded: the bytes as sent are what the digest covers.
+      {"compressed", Reply{.body = gzip, .headers = {{"content-encoding", "gzip"}}}, 1000, digest,
+       "wrong size: expected 1000 bytes, got " + std::to_string(gzip.size())},
+      {"compressed, same size", Reply{.body = gzip, .headers = {{"content-encoding", "gzip"}}}, gzip.size(),
+       digest, "wrong SHA-256: expected " + digest + ", got " + launcher_proto::sha256_hex(gzip)},
   };
   for (const auto& c : cases) {
     test::write_file(target_, "the old target");
-    auto done = download(c.reply, c.size, c.sha256);
+    auto done = download(c.reply, c.size, c.sha256, c.timeout);
     ASSERT_FALSE(done.has_value()) << c.name;
     EXPECT_EQ(done.error().display().substr(0, c.display.size()), c.display) << c.name;
     EXPECT_EQ(test::read_file(target_), "the old target") << c.name;

@@ -4,12 +4,15 @@
 
 #include "http/client.hpp"
 #include "support/fake_service.hpp"
+#include "support/service_client.hpp"
 
 namespace tarn::http {
 namespace {
 
 using test::FakeService;
 using test::Reply;
+
+constexpr std::uint64_t kWhole = 1024 * 1024;
 
 Client make_client() {
   auto client = Client::create();
@@ -47,7 +50,7 @@ TEST(Redirect, FollowedStatusesAndTheMethodOnTheNextHop) {
     auto response = client.send({.method = c.method, .url = service.url() + from, .body = "payload"});
     ASSERT_TRUE(response.has_value()) << c.status << ": " << response.error().text;
     EXPECT_EQ(response->status(), 200);
-    EXPECT_EQ(response->read_all().value_or("<error>"), c.body_kept ? "posted" : "got");
+    EXPECT_EQ(response->read_all(kWhole).value_or("<error>"), c.body_kept ? "posted" : "got");
 
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), before + 2) << c.status;
@@ -85,7 +88,7 @@ TEST(Redirect, AtMostTenAreFollowed) {
 
   auto ten = client.send({.url = service.url() + "/hop1"});
   ASSERT_TRUE(ten.has_value()) << ten.error().text;
-  EXPECT_EQ(ten->read_all().value_or("<error>"), "end");
+  EXPECT_EQ(ten->read_all(kWhole).value_or("<error>"), "end");
 
   auto eleven = client.send({.url = service.url() + "/hop0"});
   ASSERT_FALSE(eleven.has_value());
@@ -104,7 +107,7 @@ TEST(Redirect, TheTokenStaysWithItsOrigin) {
   for (const char* target : {"/same", "/away"}) {
     auto response = client.send({.url = service.url() + target, .headers = {bearer("tok")}});
     ASSERT_TRUE(response.has_value()) << response.error().text;
-    ASSERT_TRUE(response->read_all().has_value());
+    ASSERT_TRUE(response->read_all(kWhole).has_value());
   }
   const auto here = service.requests();
   ASSERT_EQ(here.size(), 3U);
@@ -112,6 +115,46 @@ TEST(Redirect, TheTokenStaysWithItsOrigin) {
   const auto there = elsewhere.requests();
   ASSERT_EQ(there.size(), 1U);
   EXPECT_EQ(there[0].header("authorization"), std::nullopt);
+}
+
+// What went out encrypted never goes on in clear text: not the token, not a posted body.
+TEST(Redirect, NeverFromHttpsToPlainHttp) {
+  FakeService secure(FakeService::Transport::kTls);
+  FakeService other_secure(FakeService::Transport::kTls);
+  FakeService plain;
+  for (FakeService* service : {&secure, &other_secure, &plain}) {
+    service->route("POST", "/target", Reply{.body = "posted"});
+  }
+  // Both TLS services use the run's one certificate, so trusting one trusts both.
+  auto client = Client::create(test::client_options(secure));
+  ASSERT_TRUE(client.has_value());
+
+  const struct {
+    const char* name;
+    FakeService& from;
+    FakeService& to;
+    bool followed;
+  } cases[] = {
+      {"https to http", secure, plain, false},
+      {"https to https", secure, other_secure, true},
+      {"http to https", plain, secure, true},
+  };
+  for (const auto& c : cases) {
+    c.from.route("POST", "/from", redirect(307, c.to.url() + "/target"));
+    const std::size_t before = c.to.requests().size();
+
+    auto response = client->send({.method = Method::kPost,
+                                  .url = c.from.url() + "/from",
+                                  .headers = {bearer("tok")},
+                                  .body = "secret"});
+    EXPECT_EQ(response.has_value(), c.followed) << c.name;
+    EXPECT_EQ(c.to.requests().size(), before + (c.followed ? 1 : 0)) << c.name;
+    if (!c.followed) {
+      ASSERT_FALSE(response.has_value());
+      EXPECT_FALSE(response.error().decoding) << c.name;
+      EXPECT_EQ(response.error().text, "refused a redirect from https to plain http") << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
 #include <string>
+#include <string_view>
 
 #include "http/client.hpp"
+#include "http/curl_log.hpp"
 #include "logging/capture.hpp"
 #include "support/fake_service.hpp"
 #include "support/service_client.hpp"
@@ -13,6 +18,8 @@ namespace {
 
 using test::FakeService;
 using test::Reply;
+
+constexpr std::uint64_t kWhole = 1024 * 1024;
 
 Client make_client(const FakeService& service) {
   auto client = Client::create(test::client_options(service));
@@ -29,7 +36,7 @@ TEST(Request, GetCarriesTheUserAgentAndTheCallersHeaders) {
                                .headers = {bearer("tok-1"), {.name = "x-extra", .value = "a b"}}});
   ASSERT_TRUE(response.has_value()) << response.error().text;
   EXPECT_EQ(response->status(), 203);
-  EXPECT_EQ(response->read_all().value_or("<error>"), "hello");
+  EXPECT_EQ(response->read_all(kWhole).value_or("<error>"), "hello");
 
   const auto requests = service.requests();
   ASSERT_EQ(requests.size(), 1U);
@@ -100,6 +107,7 @@ TEST(Request, FailuresBeforeTheAnswer) {
   FakeService service;
   service.route("GET", "/reset", Reply{.reset = true});
   service.route("GET", "/slow", Reply{.body = "late", .delay = std::chrono::seconds(5)});
+  service.route("GET", "/stall-in-head", Reply{.body = "late", .head_stall_after = 20});
   Client client = make_client(service);
 
   const struct {
@@ -110,6 +118,8 @@ TEST(Request, FailuresBeforeTheAnswer) {
       {"connection reset", {.url = service.url() + "/reset"}},
       {"no status within the time-out",
        {.url = service.url() + "/slow", .timeout = std::chrono::milliseconds(200)}},
+      {"head stalls past the time-out",
+       {.url = service.url() + "/stall-in-head", .timeout = std::chrono::milliseconds(200)}},
   };
   for (const auto& c : cases) {
     auto response = client.send(c.request);
@@ -126,7 +136,27 @@ TEST(Request, WithoutATimeOutALateAnswerStillArrives) {
 
   auto response = client.send({.url = service.url() + "/slow"});
   ASSERT_TRUE(response.has_value()) << response.error().text;
-  EXPECT_EQ(response->read_all().value_or("<error>"), "late");
+  EXPECT_EQ(response->read_all(kWhole).value_or("<error>"), "late");
+}
+
+// A listener whose queue of connections is full drops the next connection's first packet, so
+// that connection can only wait.
+TEST(Request, TheConnectTimeOutEndsAConnectionThatIsNotTakenUp) {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor full(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  full.listen(0);
+  boost::asio::ip::tcp::socket queued(io);
+  queued.connect(full.local_endpoint());
+  const std::string url = "http://127.0.0.1:" + std::to_string(full.local_endpoint().port()) + "/x";
+
+  auto client = Client::create({.connect_timeout = std::chrono::milliseconds(200)});
+  ASSERT_TRUE(client.has_value());
+  const auto started = std::chrono::steady_clock::now();
+  // The request's own time-out only keeps a broken connect time-out from hanging the test.
+  auto response = client->send({.url = url, .timeout = std::chrono::seconds(60)});
+  ASSERT_FALSE(response.has_value());
+  EXPECT_FALSE(response.error().decoding);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << response.error().text;
 }
 
 TEST(Tls, TheRunsCertificateIsTrustedWhenTheClientIsToldSo) {
@@ -137,7 +167,7 @@ TEST(Tls, TheRunsCertificateIsTrustedWhenTheClientIsToldSo) {
   for (int i = 0; i < 2; ++i) {
     auto response = client.send({.url = service.url() + "/api/v1/launcher"});
     ASSERT_TRUE(response.has_value()) << response.error().text;
-    EXPECT_EQ(response->read_all().value_or("<error>"), "over tls");
+    EXPECT_EQ(response->read_all(kWhole).value_or("<error>"), "over tls");
   }
   EXPECT_EQ(service.connections(), 1U);
 }
@@ -164,7 +194,7 @@ TEST(CurlLog, DiagnosticsNeverCarryTheToken) {
   auto response =
       client.send({.url = service.url() + "/api/v1/build/current", .headers = {bearer("s3cr3t-t0ken")}});
   ASSERT_TRUE(response.has_value()) << response.error().text;
-  ASSERT_TRUE(response->read_all().has_value());
+  ASSERT_TRUE(response->read_all(kWhole).has_value());
 
   bool redacted = false;
   for (const auto& record : capture.records()) {
@@ -174,6 +204,40 @@ TEST(CurlLog, DiagnosticsNeverCarryTheToken) {
   }
   EXPECT_TRUE(redacted);
   EXPECT_FALSE(capture.with_message("> GET /api/v1/build/current HTTP/1.1").empty());
+}
+
+TEST(CurlLog, ATokenInAQueryNeverReachesTheLog) {
+  FakeService service;
+  service.route("GET", "/api/v1/events?channel=live&token=s3cr3t-t0ken", Reply{.body = "{}"});
+  logging::Capture capture;
+  Client client = make_client(service);
+
+  auto response = client.send({.url = service.url() + "/api/v1/events?channel=live&token=s3cr3t-t0ken"});
+  ASSERT_TRUE(response.has_value()) << response.error().text;
+  ASSERT_TRUE(response->read_all(kWhole).has_value());
+
+  for (const auto& record : capture.records()) {
+    EXPECT_EQ(record.message.find("s3cr3t"), std::string::npos) << record.message;
+    for (const auto& [name, value] : record.fields) EXPECT_EQ(value.find("s3cr3t"), std::string::npos);
+  }
+  EXPECT_FALSE(capture.with_message("> GET /api/v1/events?channel=live&token=[redacted] HTTP/1.1").empty());
+}
+
+TEST(CurlLog, QueryTokensAreRedactedWhereverTheyStand) {
+  const struct {
+    std::string_view line;
+    std::string_view logged;
+  } cases[] = {
+      {"GET /e?token=abc HTTP/1.1", "GET /e?token=[redacted] HTTP/1.1"},
+      {"GET /e?a=1&token=abc&b=2 HTTP/1.1", "GET /e?a=1&token=[redacted]&b=2 HTTP/1.1"},
+      {"GET /e?TOKEN=abc#frag HTTP/1.1", "GET /e?TOKEN=[redacted]#frag HTTP/1.1"},
+      {"GET /e?token=&token=abc", "GET /e?token=[redacted]&token=[redacted]"},
+      {"location: https://h/e?token=abc", "location: https://h/e?token=[redacted]"},
+      {"GET /e?mytoken=abc&tokens=abc HTTP/1.1", "GET /e?mytoken=abc&tokens=abc HTTP/1.1"},
+      {"GET /token=abc HTTP/1.1", "GET /token=abc HTTP/1.1"},
+      {"authorization: Bearer ?token=abc", "authorization: [redacted]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(detail::loggable_header(c.line), c.logged) << c.line;
 }
 
 }  // namespace

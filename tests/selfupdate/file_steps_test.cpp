@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -254,6 +256,49 @@ TEST(SwapIn, MovesTheDownloadInPlaceAndTheCurrentLauncherAside) {
     EXPECT_EQ(io->what, c.failure->what);
     EXPECT_EQ(io->path, dir / c.failure->path);
     EXPECT_EQ(io->error, c.failure->error) << io->error.message();
+  }
+}
+
+TEST(RemoveConfirmedUpdate, ClearsTheUpdateFilesAndRetriesOnlyTheOldLauncher) {
+  struct Case {
+    std::string_view name;
+    Layout before;
+    Layout after;
+    std::vector<std::string> messages;
+    std::size_t sleeps;
+  };
+  const Case cases[] = {
+      {"everything an update leaves",
+       {{"update_pending", "{}"},
+        {"update_failed", "1.0"},
+        {"tarn-launcher.failed.exe", "failed"},
+        {"tarn-launcher.old.exe", "old"},
+        {"tarn-launcher.exe", "cur"}},
+       {{"tarn-launcher.exe", "cur"}},
+       {"info removed", "info removed", "info removed"},
+       0},
+      {"nothing left", {{"tarn-launcher.exe", "cur"}}, {{"tarn-launcher.exe", "cur"}}, {}, 0},
+      // A folder stands in for an executable that its process still holds.
+      {"an old launcher that cannot go",
+       {{"update_pending", "{}"}, {"tarn-launcher.old.exe", std::string(kFolder)}},
+       {{"tarn-launcher.old.exe", std::string(kFolder)}},
+       {"info removed", "warn old launcher still locked; removed on the next start"},
+       10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    lay_out(dir.path(), c.before);
+    std::vector<std::chrono::milliseconds> sleeps;
+    logging::Capture capture;
+
+    remove_confirmed_update(dir.path(), [&sleeps](std::chrono::milliseconds d) { sleeps.push_back(d); });
+
+    EXPECT_EQ(layout_of(dir.path()), c.after);
+    EXPECT_EQ(messages(capture), c.messages);
+    EXPECT_EQ(sleeps, std::vector(c.sleeps, std::chrono::milliseconds(300)));
+    for (const auto& r : capture.with_message("old launcher still locked; removed on the next start"))
+      EXPECT_EQ(r.field("path"), (dir / "tarn-launcher.old.exe").string());
   }
 }
 

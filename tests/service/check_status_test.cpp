@@ -24,10 +24,11 @@ std::string repeat(std::string_view piece, std::size_t times) {
 class CheckStatus : public ::testing::Test {
  protected:
   // The answer to GET `target` after the status check.
-  std::expected<http::Response, ServiceError> check(const Reply& reply) {
+  std::expected<http::Response, ServiceError> check(const Reply& reply,
+                                                    std::chrono::milliseconds timeout = 30s) {
     const std::string target = "/case" + std::to_string(++routes_);
     service_.route("GET", target, reply);
-    auto sent = client_.send({.url = service_.url() + target, .timeout = 300ms});
+    auto sent = client_.send({.url = service_.url() + target, .timeout = timeout});
     EXPECT_TRUE(sent.has_value()) << sent.error().text;
     return check_status(std::move(*sent));
   }
@@ -43,17 +44,21 @@ TEST_F(CheckStatus, SuccessPassesTheBodyUntouched) {
     auto response = check(Reply{.status = status, .body = body});
     ASSERT_TRUE(response.has_value()) << status << ": " << response.error().display();
     EXPECT_EQ(response->status(), status);
-    EXPECT_EQ(response->read_all().value_or("<error>"), body);
+    EXPECT_EQ(response->read_all(1024).value_or("<error>"), body);
   }
 }
 
 TEST_F(CheckStatus, RefusalsBecomeServiceErrors) {
   const std::string html = "<html>" + repeat("0123456789", 500) + "</html>";
   const std::string cyrillic = repeat("\xd1\x8f", 300);  // 300 characters of two bytes each
+  const std::string largest = repeat("z", kErrorBodyBytes);
+  const std::string api_error_too_long =
+      R"({"code":"no_build","message":"none")" + std::string(kErrorBodyBytes, ' ') + "}";
   const struct {
     const char* name;
     Reply reply;
     ServiceError::Service expected;
+    std::chrono::milliseconds timeout = 30s;
   } cases[] = {
       {"service error body",
        Reply::api_error(404, "no_build", "No build yet"),
@@ -91,10 +96,17 @@ TEST_F(CheckStatus, RefusalsBecomeServiceErrors) {
        {503, "http_503", ""}},
       {"body stalls past the time-out",
        Reply{.status = 503, .body = repeat("y", 1000), .stall_after = 10},
-       {503, "http_503", ""}},
+       {503, "http_503", ""},
+       300ms},
+      {"largest body read", Reply{.status = 502, .body = largest}, {502, "http_502", largest.substr(0, 200)}},
+      {"body too long", Reply{.status = 502, .body = largest + "z"}, {502, "http_502", ""}},
+      {"body too long, chunked",
+       Reply{.status = 502, .body = largest + "z", .chunked = true},
+       {502, "http_502", ""}},
+      {"error body too long", Reply::json(404, api_error_too_long), {404, "http_404", ""}},
   };
   for (const auto& c : cases) {
-    auto response = check(c.reply);
+    auto response = check(c.reply, c.timeout);
     ASSERT_FALSE(response.has_value()) << c.name;
     EXPECT_EQ(response.error(), ServiceError{c.expected}) << c.name << ": " << response.error().debug();
   }

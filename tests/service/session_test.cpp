@@ -2,17 +2,21 @@
 
 #include <string>
 
+#include "service/session_request.hpp"
+#include "service/session_slot.hpp"
+#include "support/fake_reply.hpp"
 #include "support/fake_service.hpp"
 #include "support/service_client.hpp"
 #include "tarn/config.hpp"
-#include "service/session_request.hpp"
-#include "service/session_slot.hpp"
 
 namespace tarn::service {
 namespace {
 
+using namespace std::chrono_literals;
 using test::FakeService;
 using test::Reply;
+
+const std::string kAnswer = R"({"token":"tok-secret","channel":"live","expires_in_s":60})";
 
 TEST(SessionSlot, CopiesShareOneTokenAndReadsAreSnapshots) {
   SessionSlot slot;
@@ -90,6 +94,80 @@ TEST(SessionRequest, FailuresAreServiceErrors) {
     ASSERT_FALSE(session.has_value()) << c.name;
     EXPECT_EQ(session.error().display(), c.display) << c.name;
   }
+}
+
+// The bound holds for the answer as decoded, however it was sent.
+TEST(SessionRequest, AnAnswerOverItsBoundIsBad) {
+  FakeService service;
+  ServiceClient client = test::client_for(service);
+  const std::string largest = kAnswer + std::string(kSessionAnswerBytes - kAnswer.size(), ' ');
+  const std::string too_long = "bad response: /api/v1/session: the body is longer than " +
+                               std::to_string(kSessionAnswerBytes) + " bytes";
+
+  const struct {
+    const char* name;
+    Reply reply;
+    std::string display;  // empty: the session opens
+  } cases[] = {
+      {"largest answer", Reply::json(200, largest), ""},
+      {"one byte over", Reply::json(200, largest + " "), too_long},
+      {"one byte over, chunked", Reply{.body = largest + " ", .chunked = true}, too_long},
+      {"compressed", Reply{.body = test::gzip(largest), .headers = {{"content-encoding", "gzip"}}}, ""},
+      {"decodes to more",
+       Reply{.body = test::gzip_of_zeros(8 * kSessionAnswerBytes), .headers = {{"content-encoding", "gzip"}}},
+       too_long},
+  };
+  for (const auto& c : cases) {
+    service.route("POST", "/api/v1/session", c.reply);
+    auto session = request_session(client);
+    if (c.display.empty()) {
+      ASSERT_TRUE(session.has_value()) << c.name << ": " << session.error().display();
+      EXPECT_EQ(session->token, "tok-secret") << c.name;
+    } else {
+      ASSERT_FALSE(session.has_value()) << c.name;
+      EXPECT_EQ(session.error().display(), c.display) << c.name;
+    }
+  }
+}
+
+// The time-out bounds the whole exchange: a stall before the status leaves the service
+// unreached, a stall in the body makes the answer bad.
+TEST(SessionRequest, AStallingAnswerEndsWithTheTimeOut) {
+  FakeService service;
+  ServiceClient client = test::client_for(service);
+  const struct {
+    const char* name;
+    Reply reply;
+    std::string prefix;
+  } cases[] = {
+      {"in the head", Reply{.body = kAnswer, .head_stall_after = 12}, "cannot reach the server: "},
+      {"in the body", Reply{.body = kAnswer, .stall_after = 5}, "bad response: /api/v1/session: "},
+  };
+  for (const auto& c : cases) {
+    service.route("POST", "/api/v1/session", c.reply);
+    auto session = request_session(client, 300ms);
+    ASSERT_FALSE(session.has_value()) << c.name;
+    const std::string display = session.error().display();
+    EXPECT_EQ(display.rfind(c.prefix, 0), 0U) << c.name << ": " << display;
+    EXPECT_NE(display.find("timed out"), std::string::npos) << c.name << ": " << display;
+  }
+}
+
+// The answer carries the token: a service on https that redirects to plain http must not get
+// the request re-sent in clear text.
+TEST(SessionRequest, ARedirectToPlainHttpIsRefused) {
+  FakeService secure(FakeService::Transport::kTls);
+  FakeService plain;
+  plain.serve_session("tok-secret");
+  secure.route("POST", "/api/v1/session",
+               Reply{.status = 307, .headers = {{"location", plain.url() + "/api/v1/session"}}});
+  ServiceClient client = test::client_for(secure);
+
+  auto session = request_session(client);
+  ASSERT_FALSE(session.has_value());
+  EXPECT_TRUE(std::holds_alternative<ServiceError::Unreachable>(session.error().kind))
+      << session.error().debug();
+  EXPECT_TRUE(plain.requests().empty());
 }
 
 TEST(SessionRequest, NoServiceIsUnreachable) {

@@ -6,6 +6,7 @@
 
 #include "proto/json/write.hpp"
 #include "proto/records_json.hpp"
+#include "support/fake_reply.hpp"
 #include "support/fake_service.hpp"
 #include "support/service_client.hpp"
 #include "support/service_json.hpp"
@@ -223,15 +224,52 @@ TEST_F(SignedFetch, RefusedTokensComeBackUnchanged) {
   }
 }
 
+// The time-out bounds the whole exchange: a stall before the status leaves the service
+// unreached, a stall in the body makes the answer bad.
 TEST_F(SignedFetch, AStallingAnswerEndsWithTheTimeOut) {
   const std::string envelope = test::envelope_json("{}", "00");
-  service_.route("GET", "/api/v1/launcher", Reply{.body = envelope, .stall_after = 5});
+  const struct {
+    const char* name;
+    Reply reply;
+    std::string prefix;
+  } cases[] = {
+      {"in the head", Reply{.body = envelope, .head_stall_after = 12}, "cannot reach the server: "},
+      {"in the body", Reply{.body = envelope, .stall_after = 5}, "bad response: /api/v1/launcher: "},
+  };
+  for (const auto& c : cases) {
+    service_.route("GET", "/api/v1/launcher", c.reply);
+    auto envelope_read = get_signed(client_, "/api/v1/launcher", std::nullopt, 300ms);
+    ASSERT_FALSE(envelope_read.has_value()) << c.name;
+    const std::string display = envelope_read.error().display();
+    EXPECT_EQ(display.rfind(c.prefix, 0), 0U) << c.name << ": " << display;
+    EXPECT_NE(display.find("timed out"), std::string::npos) << c.name << ": " << display;
+  }
+}
 
-  auto envelope_read = get_signed(client_, "/api/v1/launcher", std::nullopt, 300ms);
-  ASSERT_FALSE(envelope_read.has_value());
-  const std::string display = envelope_read.error().display();
-  EXPECT_EQ(display.rfind("bad response: /api/v1/launcher: ", 0), 0U) << display;
-  EXPECT_NE(display.find("timed out"), std::string::npos) << display;
+TEST_F(SignedFetch, ACompressedAnswerIsDecoded) {
+  const BuildManifest manifest = sample_manifest();
+  const std::string payload = test::to_json(manifest);
+  service_.route("GET", kBuildPath,
+                 Reply{.body = test::gzip(test::envelope_json(payload, service_.key().sign_hex(payload))),
+                       .headers = {{"content-encoding", "gzip"}}});
+
+  auto build = fetch_build_manifest(client_, "tok");
+  ASSERT_TRUE(build.has_value()) << build.error().display();
+  EXPECT_EQ(*build, manifest);
+  EXPECT_TRUE(service_.requests().back().header("accept-encoding").has_value());
+}
+
+// Decoded, the answer would be one byte over its bound; sent, it is a few kilobytes.
+TEST_F(SignedFetch, AnAnswerOverItsBoundIsBad) {
+  service_.route(
+      "GET", kBuildPath,
+      Reply{.body = test::gzip_of_zeros(kSignedAnswerBytes + 1), .headers = {{"content-encoding", "gzip"}}});
+
+  auto build = fetch_build_manifest(client_, "tok");
+  ASSERT_FALSE(build.has_value());
+  EXPECT_EQ(build.error().display(), std::string("bad response: ") + kBuildPath +
+                                         ": the body is longer than " + std::to_string(kSignedAnswerBytes) +
+                                         " bytes");
 }
 
 }  // namespace

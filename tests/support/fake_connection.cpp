@@ -36,9 +36,18 @@ std::string head_of(const Reply& reply) {
   std::string reason(http::obsolete_reason(static_cast<http::status>(reply.status)));
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason + "\r\n";
   for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
-  head += reply.chunked ? std::string("transfer-encoding: chunked\r\n")
-                        : "content-length: " + std::to_string(reply.body.size()) + "\r\n";
+  if (reply.chunked) {
+    head += "transfer-encoding: chunked\r\n";
+  } else if (!reply.close_delimited) {
+    head += "content-length: " + std::to_string(reply.content_length.value_or(reply.body.size())) + "\r\n";
+  }
   return head + "\r\n";
+}
+
+// Whether the client cannot tell where the body ends but by the connection's close.
+bool misframed(const Reply& reply) {
+  return !reply.chunked &&
+         (reply.close_delimited || (reply.content_length && *reply.content_length != reply.body.size()));
 }
 
 std::string chunked(std::string_view body, std::size_t chunk_size) {
@@ -86,13 +95,20 @@ asio::awaitable<bool> answer(Stream& stream, const Reply& reply) {
     reset(stream);
     co_return false;
   }
-  const std::string head = head_of(reply);
+  std::string head = head_of(reply);
+  if (reply.head_stall_after) {
+    head.resize(std::min(*reply.head_stall_after, head.size()));
+    co_await asio::async_write(stream, asio::buffer(head), kNoThrow);
+    co_await wait(std::chrono::hours(24));
+    co_return false;
+  }
   const std::string encoded = reply.chunked ? chunked(reply.body, reply.chunk_size) : std::string();
   std::string_view wire = reply.chunked ? std::string_view(encoded) : std::string_view(reply.body);
   if (reply.stall_after) wire = wire.substr(0, std::min(*reply.stall_after, wire.size()));
   if (reply.cut_after) wire = wire.substr(0, std::min(*reply.cut_after, wire.size()));
 
-  const std::array buffers{asio::buffer(head), asio::buffer(wire.data(), wire.size())};
+  const std::array buffers{asio::const_buffer(head.data(), head.size()),
+                           asio::const_buffer(wire.data(), wire.size())};
   // Large bodies go out in writes as large as the socket takes, not asio's default 64 KiB.
   const auto as_much_as_possible = [](const boost::system::error_code& e, std::size_t) -> std::size_t {
     return e ? 0 : std::size_t{1} << 30;
@@ -112,7 +128,7 @@ asio::awaitable<bool> answer(Stream& stream, const Reply& reply) {
     }
     co_return false;
   }
-  co_return true;
+  co_return !misframed(reply);
 }
 
 template <class Stream>

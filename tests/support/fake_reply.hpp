@@ -26,25 +26,36 @@ struct ReceivedRequest {
   [[nodiscard]] std::optional<std::string> header(std::string_view name) const;
 };
 
-// A scripted answer. The delivery options apply in this order: wait `delay`, send the head and
-// the body up to `stall_after` or `cut_after` bytes (counted on the wire after the head, so
-// chunk framing counts), then stall, or cut the connection.
+// A scripted answer. The delivery options apply in this order: wait `delay`, send the head (only
+// its first `head_stall_after` bytes, then stall) and the body up to `stall_after` or
+// `cut_after` bytes (counted on the wire after the head, so chunk framing counts), then stall,
+// or cut the connection. The body is framed by a content-length (`content_length` when given,
+// else its size), by chunks, or by closing the connection after it. A connection whose answer
+// announced a length other than its body's, or none, is closed after the answer.
 struct Reply {
   unsigned status = 200;
   std::string body;
-  HeaderList headers;  // content-length or transfer-encoding are added
+  HeaderList headers;  // the framing header (content-length or transfer-encoding) is added
   bool chunked = false;
   std::size_t chunk_size = 4096;
   std::chrono::milliseconds delay{0};
   std::optional<std::size_t> stall_after;  // then send nothing more until the service stops
   std::optional<std::size_t> cut_after;    // then close the connection
   bool reset = false;  // close with a TCP reset; without cut_after, at once and without an answer
+  std::optional<std::size_t> content_length;  // announced instead of the body's size
+  bool close_delimited = false;               // neither a length nor chunks: the body ends at the close
+  std::optional<std::size_t> head_stall_after;
 
   // A JSON body with its content type.
   [[nodiscard]] static Reply json(unsigned status, std::string body);
   // The service's error body {"code": ..., "message": ...}.
   [[nodiscard]] static Reply api_error(unsigned status, std::string_view code, std::string_view message);
 };
+
+// `data` compressed with gzip, for a body sent with `content-encoding: gzip`.
+[[nodiscard]] std::string gzip(std::string_view data);
+// `size` zero bytes compressed with gzip: a small body that decodes to a large one.
+[[nodiscard]] std::string gzip_of_zeros(std::size_t size);
 
 }  // namespace tarn::test
 

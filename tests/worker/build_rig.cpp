@@ -1,9 +1,7 @@
 #include "build_rig.hpp"
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
-
+#include <gtest/gtest.h>
 
 #include "proto/sha256.hpp"
 #include "support/service_json.hpp"
@@ -20,8 +18,8 @@ BuildRig::BuildRig() {
   (void)rig.drain();
 }
 
-launcher_proto::BuildManifest BuildRig::manifest_of(std::string build_id, const Files& files, std::string version,
-                                                    std::uint64_t created) {
+launcher_proto::BuildManifest BuildRig::manifest_of(std::string build_id, const Files& files,
+                                                    std::string version, std::uint64_t created) {
   launcher_proto::BuildManifest manifest{.build_id = std::move(build_id),
                                          .version = std::move(version),
                                          .channel = "live",
@@ -30,14 +28,16 @@ launcher_proto::BuildManifest BuildRig::manifest_of(std::string build_id, const 
                                          .exe = files.front().first,
                                          .files = {}};
   for (const auto& [path, content] : files)
-    manifest.files.push_back({.path = path, .size = content.size(), .sha256 = launcher_proto::sha256_hex(content)});
+    manifest.files.push_back(
+        {.path = path, .size = content.size(), .sha256 = launcher_proto::sha256_hex(content)});
   return manifest;
 }
 
 launcher_proto::BuildManifest BuildRig::publish(std::string build_id, const Files& files, std::string version,
                                                 std::uint64_t created) {
   for (const auto& [path, content] : files) (void)service.serve_file(path, content);
-  launcher_proto::BuildManifest manifest = manifest_of(std::move(build_id), files, std::move(version), created);
+  launcher_proto::BuildManifest manifest =
+      manifest_of(std::move(build_id), files, std::move(version), created);
   service.serve_build_manifest(manifest);
   return manifest;
 }
@@ -57,8 +57,8 @@ UiMessage progress(std::string label, std::uint64_t done, std::uint64_t total) {
   return UiMessage{UiMessage::Progress{std::move(label), done, total}};
 }
 
-std::vector<UiMessage> refreshed(const launcher_proto::BuildManifest& manifest, std::optional<std::string> installed,
-                                 bool ready) {
+std::vector<UiMessage> refreshed(const launcher_proto::BuildManifest& manifest,
+                                 std::optional<std::string> installed, bool ready) {
   std::string line = !installed ? "The game is not installed yet."
                      : ready    ? "Ready to play."
                                 : fmt::format("Version {} is available.", manifest.version);

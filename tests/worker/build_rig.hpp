@@ -24,8 +24,8 @@ struct BuildRig {
   BuildRig();
 
   // Serves every file's content and the signed manifest of the build; returns the manifest.
-  launcher_proto::BuildManifest publish(std::string build_id, const Files& files, std::string version = "1.0.0",
-                                        std::uint64_t created = 1700000000);
+  launcher_proto::BuildManifest publish(std::string build_id, const Files& files,
+                                        std::string version = "1.0.0", std::uint64_t created = 1700000000);
   // A manifest for `files` without serving anything.
   [[nodiscard]] static launcher_proto::BuildManifest manifest_of(std::string build_id, const Files& files,
                                                                  std::string version = "1.0.0",

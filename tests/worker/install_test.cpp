@@ -1,9 +1,9 @@
 // Worker::install: downloads with retries and renewal, the two passes, assembly into place.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fmt/format.h>
 #include <string>
 #include <vector>
 
@@ -68,18 +68,19 @@ TEST(Install, AStoreFileDamagedAgainInTheSecondPassFailsTheInstall) {
 TEST(Install, FailedAttemptsAreRetriedWithGrowingWaits) {
   test::BuildRig rig;
   const auto manifest = rig.publish("b-1", {{"game.exe", "good"}});
-  rig.service.route("GET", "/api/v1/file/" + manifest.files[0].sha256,
-                    test::in_sequence({Reply::api_error(503, "busy", ""), Reply{.body = "go"},
-                                       Reply{.body = "good"}}));
+  rig.service.route(
+      "GET", "/api/v1/file/" + manifest.files[0].sha256,
+      test::in_sequence({Reply::api_error(503, "busy", ""), Reply{.body = "go"}, Reply{.body = "good"}}));
   logging::Capture capture;
 
   ASSERT_TRUE(rig.rig.worker.install(manifest, rig.paths(), {}));
 
   EXPECT_EQ(rig.sleeps, (std::vector<milliseconds>{milliseconds(1000), milliseconds(2000)}));
-  EXPECT_EQ(rig.rig.drain(), (std::vector<UiMessage>{test::progress("Downloading file 1 of 1 (retry 1)", 0, 4),
-                                                     test::progress("Downloading file 1 of 1 (retry 2)", 0, 4),
-                                                     test::progress("Downloading file 1 of 1", 4, 4),
-                                                     test::progress("Verifying files", 0, 4)}));
+  EXPECT_EQ(rig.rig.drain(),
+            (std::vector<UiMessage>{test::progress("Downloading file 1 of 1 (retry 1)", 0, 4),
+                                    test::progress("Downloading file 1 of 1 (retry 2)", 0, 4),
+                                    test::progress("Downloading file 1 of 1", 4, 4),
+                                    test::progress("Verifying files", 0, 4)}));
   const auto retries = capture.with_message("download failed; retrying");
   ASSERT_EQ(retries.size(), 2U);
   EXPECT_EQ(retries[0].field("file"), "game.exe");
@@ -94,9 +95,11 @@ TEST(Install, GivesUpAfterFourAttemptsWithTheTextOfTheLastError) {
     Reply reply;
     const char* text;
   } cases[] = {
-      {"unreachable", Reply{.reset = true}, "Cannot reach the server. Check your internet connection and try again."},
+      {"unreachable", Reply{.reset = true},
+       "Cannot reach the server. Check your internet connection and try again."},
       {"refused", Reply::api_error(500, "oops", "Broken"), "The server refused the request: Broken"},
-      {"damaged", Reply{.body = "evil"}, "Downloading data/game.exe failed: the file was damaged on the way."},
+      {"damaged", Reply{.body = "evil"},
+       "Downloading data/game.exe failed: the file was damaged on the way."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,7 +114,8 @@ TEST(Install, GivesUpAfterFourAttemptsWithTheTextOfTheLastError) {
     ASSERT_FALSE(installed);
     EXPECT_EQ(installed.error(), c.text);
     // libcurl tries a reset kept-alive connection once more by itself, so count attempts by waits.
-    EXPECT_EQ(rig.sleeps, (std::vector<milliseconds>{milliseconds(1000), milliseconds(2000), milliseconds(3000)}));
+    EXPECT_EQ(rig.sleeps,
+              (std::vector<milliseconds>{milliseconds(1000), milliseconds(2000), milliseconds(3000)}));
     EXPECT_EQ(capture.with_message("download failed; retrying").size(), 3U);
     ASSERT_EQ(capture.with_message("download failed").size(), 1U);
     EXPECT_EQ(capture.with_message("download failed")[0].level, logging::Level::kError);

@@ -23,14 +23,18 @@ const Files kBuild{{"game.exe", "run the game"}, {"data/level.bin", "level data"
 TEST(Refresh, ComparesTheLatestBuildWithTheInstalledOne) {
   const struct {
     const char* name;
-    const char* current;       // current.txt; null: none
-    Files folder;              // files in builds/b-2
+    const char* current;  // current.txt; null: none
+    Files folder;         // files in builds/b-2
     std::optional<std::string> installed;
     bool ready;
   } cases[] = {
       {"nothing installed", nullptr, {}, std::nullopt, false},
       {"latest installed and complete", "b-2", kBuild, "b-2", true},
-      {"latest installed with a file of another size", "b-2", {{"game.exe", "run"}, {"data/level.bin", "level data"}}, "b-2", false},
+      {"latest installed with a file of another size",
+       "b-2",
+       {{"game.exe", "run"}, {"data/level.bin", "level data"}},
+       "b-2",
+       false},
       {"latest installed with a file missing", "b-2", {{"game.exe", "run the game"}}, "b-2", false},
       {"another build installed", " b-1\n", {}, "b-1", false},
       {"current.txt is no build id", "../b-2", kBuild, std::nullopt, false},
@@ -76,8 +80,9 @@ TEST(Refresh, AnInvalidManifestIsReportedAndTheHeldOneStays) {
 
   rig.rig.worker.handle(Job{Job::Refresh{}});
 
-  EXPECT_EQ(rig.rig.drain(), (std::vector<UiMessage>{status("Checking for game updates..."),
-                                                     test::error("The published game version is broken. Try again later.")}));
+  EXPECT_EQ(rig.rig.drain(),
+            (std::vector<UiMessage>{status("Checking for game updates..."),
+                                    test::error("The published game version is broken. Try again later.")}));
   EXPECT_EQ(rig.rig.worker.manifest, good);
   const auto records = capture.with_message("build manifest");
   ASSERT_EQ(records.size(), 1U);

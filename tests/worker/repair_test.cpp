@@ -48,7 +48,8 @@ TEST(Repair, ADeletedFileIsFetchedAgain) {
 
   std::vector<UiMessage> expected{status("Checking every file..."), status("Repairing 1 file(s)..."),
                                   test::progress("Downloading file 1 of 1", 10, 10),
-                                  test::progress("Verifying files", 0, 22), status("Checking for game updates...")};
+                                  test::progress("Verifying files", 0, 22),
+                                  status("Checking for game updates...")};
   for (auto& message : test::refreshed(rig.manifest, "b-1", true)) expected.push_back(message);
   expected.push_back(status("Repaired."));
   EXPECT_EQ(rig.rig.drain(), expected);

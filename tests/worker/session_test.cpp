@@ -14,6 +14,7 @@
 #include "service/session_slot.hpp"
 #include "support/fake_service.hpp"
 #include "support/service_json.hpp"
+#include "tarn/config.hpp"
 #include "worker/worker.hpp"
 #include "worker_rig.hpp"
 
@@ -137,7 +138,7 @@ TEST(OpenSession, AFailedOpeningKeepsTheEarlierToken) {
 
 TEST(OpenSession, MaintenanceRaisesTheBannerAndEndsStartBeforeTheRefresh) {
   FakeService service;
-  service.serve_launcher("0.0.1-00000000", "exe");
+  service.serve_launcher(std::string(config::kLauncherVersion), "exe");  // no launcher update
   service.route("POST", test::kSessionPath, Reply::api_error(503, "maintenance", "Back at noon"));
   service.serve_build_manifest(test::valid_manifest());
   test::WorkerRig rig(service);

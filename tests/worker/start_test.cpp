@@ -90,8 +90,8 @@ TEST(StartJob, AClosedWindowDoesNotStopTheJob) {
   FakeService service;
   test::WorkerRig rig(service);
   std::optional<Receiver<UiMessage>> window(std::move(rig.messages));
-  const std::string payload =
-      test::to_json(launcher_proto::LauncherManifest{.version = "0.0.1-00000000", .size = 1, .sha256 = "x"});
+  const std::string payload = test::to_json(launcher_proto::LauncherManifest{
+      .version = std::string(config::kLauncherVersion), .size = 1, .sha256 = std::string(64, 'a')});
   const Reply answer = service.signed_reply(payload);
   service.route("GET", test::kLauncherPath, [&window, answer](const test::ReceivedRequest&) {
     window.reset();  // the test thread is inside handle(), waiting for this answer
