@@ -19,6 +19,7 @@ DemoService::DemoService(test::SigningKey key, DemoOptions options, Report repor
   service_.use_key(std::move(key));
   service_.serve_sessions();
   service_.serve_launcher(options_.launcher_version, options_.launcher_content);
+  service_.websocket().always(test::WsScript::accept({test::WsStep::listen(events_)}));
   publish();
 
   service_.route("POST", "/demo/publish", [this](const test::ReceivedRequest&) {
@@ -70,6 +71,7 @@ void DemoService::serve(const SampleBuild& build) {
 
 void DemoService::push_event(const std::string& json) {
   report_("event " + json);
+  events_->publish(json);
 }
 
 }  // namespace tarn::demo

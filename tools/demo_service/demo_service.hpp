@@ -17,6 +17,7 @@
 
 #include "demo_service/sample_game.hpp"
 #include "support/fake_service.hpp"
+#include "support/fake_websocket.hpp"
 #include "support/signing_key.hpp"
 
 namespace tarn::demo {
@@ -56,6 +57,7 @@ class DemoService {
   Report report_;
   std::mutex mutex_;  // publications come from the control routes, on the service's thread
   unsigned builds_ = 0;
+  std::shared_ptr<test::WsFeed> events_ = std::make_shared<test::WsFeed>();
   test::FakeService service_;
 };
 
