@@ -17,6 +17,7 @@ E2E_WINDOW=""
 E2E_MAIN_BUTTON=(260 415)
 E2E_SETTINGS=(480 28)
 E2E_MENU_REPAIR=(390 54)
+E2E_STATUS_LINE=(20 374)
 
 e2e_note() { echo "e2e: $*"; }
 
@@ -148,8 +149,10 @@ e2e_click_until() {
 
 e2e_click_main_button() { e2e_click "${E2E_MAIN_BUTTON[@]}"; }
 
+# A click on the status line first closes a menu left open by an earlier try.
 e2e_click_repair() {
-  e2e_click "${E2E_SETTINGS[@]}" && e2e_poll 5 true && sleep 0.3 && e2e_click "${E2E_MENU_REPAIR[@]}"
+  e2e_click "${E2E_STATUS_LINE[@]}" && e2e_click "${E2E_SETTINGS[@]}" && sleep 0.3 &&
+    e2e_click "${E2E_MENU_REPAIR[@]}"
 }
 
 # Saves the window as NN-name.png in E2E_DIR and prints its path.
@@ -161,14 +164,16 @@ e2e_screenshot() {
   import -window "$E2E_WINDOW" "$file" 2>/dev/null && echo "$file"
 }
 
-# The share of pixels in the banner line (below the title row) drawn in the theme's warning
-# colour, in percent.
+# How many pixels below the title row are drawn in the theme's warning colour, the banners' colour.
 e2e_banner_pixels() {
-  local shot="$E2E_DIR/banner.png"
-  import -window "$E2E_WINDOW" -crop 520x24+0+48 +repage "$shot" 2>/dev/null || return 1
-  convert "$shot" -fuzz 12% -fill white -opaque "$E2E_WARNING_COLOUR" -fill black +opaque white \
-    -format '%[fx:int(mean*1000)]' info:
+  local shot="$E2E_DIR/banner.png" warning="rgb(245,194,71)"
+  import -window "$E2E_WINDOW" -crop 520x40+0+40 +repage "$shot" 2>/dev/null || return 1
+  convert "$shot" -alpha off -fuzz 10% -fill black +opaque "$warning" -fill white -opaque "$warning" \
+    -format '%[fx:int(mean*w*h+0.5)]' info:
 }
+
+e2e_banner_shown() { (($(e2e_banner_pixels) > 20)); }
+e2e_banner_gone() { (($(e2e_banner_pixels) == 0)); }
 
 # Asks the window to close as a window manager would; the launcher must then exit with status 0.
 e2e_close_and_expect_exit_0() {
