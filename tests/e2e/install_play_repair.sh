@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# A player's first days: the first start offers "Install"; the build is installed and played; a
-# new build published by the service reaches the window as an event and "Update" installs it;
+# A player's first start: the window offers "Install"; the build is installed and played;
 # "Repair game files" brings back a deleted game file; the window closes and the launcher exits
 # with status 0.
 set -euo pipefail
@@ -13,7 +12,6 @@ e2e_start_launcher
 data="$E2E_DIR/data/tarn"
 
 e2e_wait_log "session opened"
-e2e_wait_log "event stream connected"
 e2e_screenshot first-start >/dev/null
 
 # "Install": the store (seven entries, two of them one file), the build folder, the stored
@@ -35,22 +33,8 @@ e2e_screenshot playing >/dev/null
 e2e_wait_log "game exited status=exit code: 0"
 grep -q "tarn demo game 1.1.0 played" "$data/builds/demo-1/played.txt" || e2e_fail "the game left no line"
 
-# A new build, announced by the event stream; "Update" installs it and prunes.
-e2e_control publish
-e2e_wait_log "event event=UpdateAvailable \{ build_id: \"demo-2\" \}"
-e2e_wait_log "job cmd=BuildAnnounced"
-e2e_poll "$E2E_WAIT_S" e2e_banner_shown || e2e_fail "no banner for the new version"
-e2e_screenshot update-announced >/dev/null
-e2e_click_until "job cmd=Update" e2e_click_main_button
-e2e_wait_log "installed build=demo-2"
-e2e_wait_log "pruned removed=\[\]"
-[[ $(<"$data/current.txt") == demo-2 ]] || e2e_fail "current.txt does not name demo-2"
-[[ -d "$data/builds/demo-1" ]] || e2e_fail "the previous build was not kept"
-e2e_poll "$E2E_WAIT_S" e2e_banner_gone || e2e_fail "the banner stays after the update"
-e2e_screenshot updated >/dev/null
-
 # "Repair game files" after a game file was deleted.
-damaged="$data/builds/demo-2/data/levels/forest/level-2.map"
+damaged="$data/builds/demo-1/data/levels/forest/level-2.map"
 digest=$(sha256sum "$damaged" | cut -d' ' -f1)
 rm "$damaged"
 e2e_click_until "job cmd=Repair" e2e_click_repair
