@@ -71,9 +71,15 @@ FolderJoin::FolderJoin(const std::filesystem::path& folder) : text_(folder.u8str
 }
 
 std::optional<std::filesystem::path> FolderJoin::operator()(std::string_view path) {
+  const std::u8string* joined = text(path);
+  if (joined == nullptr) return std::nullopt;
+  return std::filesystem::path(*joined);
+}
+
+const std::u8string* FolderJoin::text(std::string_view path) {
   text_.resize(base_);
-  if (!append_safe_relative_path(text_, path)) return std::nullopt;
-  return std::filesystem::path(text_);
+  if (!append_safe_relative_path(text_, path)) return nullptr;
+  return &text_;
 }
 
 std::expected<void, InstallError> validate_manifest(const launcher_proto::BuildManifest& manifest) {
