@@ -29,8 +29,9 @@ InstallError bad_manifest(std::string text) {
 // `native`; false when the safe-path rule refuses it (`native` then holds part of it). Whole parts
 // are appended at once: walks join every path of a manifest this way.
 bool append_safe_relative_path(std::u8string& native, std::string_view path) {
-  // NUL would cut the path short where the system reads it.
-  if (path.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos) return false;
+  // NUL would cut the path short where the system reads it. A plain loop: find_first_of makes a
+  // call per character.
+  if (std::ranges::any_of(path, [](char c) { return c == '\\' || c == ':' || c == '\0'; })) return false;
   for (std::size_t start = 0;;) {
     const std::size_t end = std::min(path.find('/', start), path.size());
     const std::string_view part = path.substr(start, end - start);
