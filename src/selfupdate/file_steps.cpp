@@ -6,6 +6,7 @@
 #include "logging/log.hpp"
 #include "platform/file_sync.hpp"
 #include "selfupdate/launcher_files.hpp"
+#include "selfupdate/plain_files.hpp"
 
 namespace tarn::selfupdate {
 namespace {
@@ -13,23 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kTarget = "tarn_launcher::selfupdate";
-
-// Whether the file's metadata can be read, which is what "exists" means for the update files.
-bool metadata_readable(const fs::path& path) {
-  std::error_code ec;
-  static_cast<void>(fs::status(path, ec));
-  return !ec;
-}
-
-// Removes a file, never a folder. A missing file is std::errc::no_such_file_or_directory.
-std::error_code remove_file(const fs::path& path) {
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(path, ec);
-  if (ec) return ec;
-  if (fs::is_directory(status)) return std::make_error_code(std::errc::is_a_directory);
-  if (!fs::remove(path, ec) && !ec) return std::make_error_code(std::errc::no_such_file_or_directory);
-  return ec;
-}
 
 void log_not_restored(const std::error_code& error) {
   TARN_LOG_ERROR(kTarget, "could not restore the old launcher", logging::display("error", error.message()));

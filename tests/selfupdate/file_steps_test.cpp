@@ -11,40 +11,20 @@
 #include "logging/capture.hpp"
 #include "platform/sync_faults.hpp"
 #include "selfupdate/launcher_files.hpp"
+#include "support/folder_layout.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tarn::selfupdate {
 namespace {
 
 namespace fs = std::filesystem;
+using test::kFolder;
+using test::lay_out;
+using test::Layout;
+using test::layout_of;
 using test::read_file;
 using test::TempDir;
 using test::write_file;
-
-// The top level of a folder: file name -> content, or kFolder for a folder (holding one file,
-// so that it can be neither removed nor replaced by a rename).
-using Layout = std::map<std::string, std::string>;
-constexpr std::string_view kFolder = "<folder>";
-
-void lay_out(const fs::path& dir, const Layout& layout) {
-  fs::create_directories(dir);
-  for (const auto& [name, content] : layout) {
-    if (content == kFolder) {
-      write_file(dir / name / "inside", "x");
-    } else {
-      write_file(dir / name, content);
-    }
-  }
-}
-
-Layout layout_of(const fs::path& dir) {
-  Layout layout;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    layout[name] = entry.is_directory() ? std::string(kFolder) : read_file(entry.path());
-  }
-  return layout;
-}
 
 // "level message" of each record, in order.
 std::vector<std::string> messages(const logging::Capture& capture) {

@@ -1,0 +1,71 @@
+#include "app/open_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "logging/capture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tarn::app {
+namespace {
+
+using test::ScopedEnv;
+
+TEST(OpenDataFolder, WithoutADataFolderOnlyAnErrorIsLogged) {
+  ScopedEnv local("LOCALAPPDATA", nullptr);
+  ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+  ScopedEnv home("HOME", nullptr);
+  // Nothing may be started: an opener would find this PATH empty anyway.
+  ScopedEnv path("PATH", "");
+  logging::Capture log;
+  open_data_folder();
+  const auto records = log.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].level, logging::Level::kError);
+  EXPECT_EQ(records[0].target, "tarn_launcher::app");
+  EXPECT_EQ(records[0].message, "data folder");
+  EXPECT_EQ(records[0].field("error"), "no LOCALAPPDATA / HOME");
+}
+
+TEST(OpenDataFolder, AnOpenerThatCannotStartIsLogged) {
+  test::TempDir dir;
+  ScopedEnv local("LOCALAPPDATA", dir.path().c_str());
+  ScopedEnv path("PATH", (dir / "no-such-bin").c_str());
+  logging::Capture log;
+  open_data_folder();
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "tarn"));  // created on the way
+  const auto records = log.with_message("opening the data folder");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].level, logging::Level::kError);
+  EXPECT_TRUE(records[0].field("error"));
+}
+
+TEST(OpenDataFolder, StartsTheOpenerWithTheFolderAsItsOnlyArgumentOnEveryClick) {
+  test::TempDir dir;
+  const auto data = dir / "data with 'quotes' and $HOME";
+  ScopedEnv local("LOCALAPPDATA", data.c_str());
+  // Stands in for xdg-open: one line per start, each argument in brackets.
+  test::write_file(
+      dir / "bin" / "xdg-open",
+      "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"$0.calls\"\necho >> \"$0.calls\"\n");
+  std::filesystem::permissions(dir / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+  ScopedEnv path("PATH", (dir / "bin").c_str());
+  logging::Capture log;
+  open_data_folder();
+  open_data_folder();
+
+  const std::string line = "[" + (data / "tarn").string() + "]\n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (test::read_file(dir / "bin" / "xdg-open.calls") != line + line &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(test::read_file(dir / "bin" / "xdg-open.calls"), line + line);
+  EXPECT_TRUE(log.records().empty());
+}
+
+}  // namespace
+}  // namespace tarn::app
