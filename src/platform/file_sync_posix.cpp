@@ -28,20 +28,6 @@ std::expected<OutputFile, std::error_code> OutputFile::create(const std::filesys
   return OutputFile(fd);
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) close();
-    handle_ = std::exchange(other.handle_, kClosed);
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() {
-  if (is_open()) close();
-}
-
 std::error_code OutputFile::write(std::span<const std::byte> data) {
   if (!is_open()) return std::make_error_code(std::errc::bad_file_descriptor);
   while (!data.empty()) {

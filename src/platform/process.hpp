@@ -15,10 +15,13 @@
 namespace tarn::platform {
 
 // What to start. The child inherits everything not named here: the launcher's working folder,
-// its environment and its standard input, output and error.
+// its environment and its standard input, output and error (on Windows those of the console
+// that it shares with the launcher, if any: no handle of the launcher is inherited there).
 struct Command {
-  // A path to the program, or a bare name without any folder, which is looked up in the PATH.
-  // A relative path is taken from the launcher's working folder, not from `working_dir`.
+  // A path to the program, or a bare name without any folder, which is looked up in the PATH
+  // (on Windows in the PATH alone, with ".exe" added when the name has no extension). A relative
+  // path is taken from the launcher's working folder, not from `working_dir`.
+  // Arguments, the working folder and the environment are UTF-8 text on Windows.
   std::filesystem::path program;
   std::vector<std::string> arguments;
   // The child's working folder; absent: the launcher's own.
@@ -43,8 +46,8 @@ class Process {
 
   // Never blocks: none while the process runs, its exit code once it has ended (the same code
   // on every later call). A program ended by a signal reports 128 + the signal's number, as
-  // shells do. Fails with the system's error when the state cannot be read, and with
-  // std::errc::no_child_process once released.
+  // shells do; on Windows the code is the full 32-bit value (0xC0000005 after a crash). Fails with the
+  // system's error when the state cannot be read, and with std::errc::no_child_process once released.
   [[nodiscard]] std::expected<std::optional<std::uint32_t>, std::error_code> try_wait();
 
   // Lets go of the process: it runs on, nothing here waits for it, and the system's record of
@@ -63,7 +66,8 @@ class Process {
 // Starts `command`. Fails with the system's error when the program cannot be started at all:
 // no such program, not executable, a working folder that cannot be entered, or a name or
 // argument holding a NUL character (std::errc::invalid_argument, as is an environment name
-// that is empty or holds "="). On POSIX the program file gets its owner-execute bit first,
+// that is empty or holds "="; on Windows text that is not UTF-8 fails with
+// std::errc::illegal_byte_sequence). On POSIX the program file gets its owner-execute bit first,
 // since the files it is started from are stored as plain files. Any thread.
 [[nodiscard]] std::expected<Process, std::error_code> start_process(const Command& command);
 

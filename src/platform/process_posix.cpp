@@ -7,7 +7,6 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/executable.hpp"
 #include "platform/process.hpp"
 
 namespace tarn::platform {
@@ -145,25 +144,6 @@ std::expected<Process, std::error_code> start_process(const Command& command) {
   return Process(static_cast<std::uint32_t>(pid), pid);
 }
 
-Process::Process(Process&& other) noexcept
-    : id_(std::exchange(other.id_, 0)),
-      handle_(std::exchange(other.handle_, -1)),
-      exit_code_(std::exchange(other.exit_code_, std::nullopt)) {}
-
-Process& Process::operator=(Process&& other) noexcept {
-  if (this != &other) {
-    release();
-    id_ = std::exchange(other.id_, 0);
-    handle_ = std::exchange(other.handle_, -1);
-    exit_code_ = std::exchange(other.exit_code_, std::nullopt);
-  }
-  return *this;
-}
-
-Process::~Process() {
-  release();
-}
-
 std::expected<std::optional<std::uint32_t>, std::error_code> Process::try_wait() {
   if (exit_code_) return exit_code_;
   if (handle_ < 0) return std::unexpected(std::make_error_code(std::errc::no_child_process));
@@ -202,13 +182,6 @@ void Process::release() noexcept {
   } catch (...) {
     // No thread to spare: the zombie goes when the launcher ends.
   }
-}
-
-std::expected<std::filesystem::path, std::error_code> executable_path() {
-  std::error_code ec;
-  fs::path path = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::unexpected(ec);
-  return path;
 }
 
 }  // namespace tarn::platform

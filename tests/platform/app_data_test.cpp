@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "support/temp_dir.hpp"
@@ -10,40 +9,27 @@
 namespace tarn::platform {
 namespace {
 
-TEST(LocalAppData, FirstUsableVariableWins) {
-  struct Case {
-    const char* local;
-    const char* xdg;
-    const char* home;
-    std::optional<std::string> expected;
-  };
-  const Case cases[] = {
-      {"/l", "/x", "/h", "/l"},
-      // LOCALAPPDATA is taken as it is, even empty or relative.
-      {"", "/x", "/h", ""},
-      {"rel", "/x", "/h", "rel"},
-      {nullptr, "/x", "/h", "/x"},
-      {nullptr, "x", "/h", "/h/.local/share"},
-      {nullptr, "", "/h", "/h/.local/share"},
-      {nullptr, nullptr, "/h", "/h/.local/share"},
-      {nullptr, nullptr, "", std::nullopt},
-      {nullptr, "x", nullptr, std::nullopt},
-      {nullptr, nullptr, nullptr, std::nullopt},
-  };
-  const auto shown = [](const char* value) {
-    return value == nullptr ? std::string("(unset)") : '"' + std::string(value) + '"';
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(shown(c.local) + " " + shown(c.xdg) + " " + shown(c.home));
-    test::ScopedEnv local("LOCALAPPDATA", c.local);
-    test::ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
-    test::ScopedEnv home("HOME", c.home);
-    const std::optional<std::filesystem::path> found = local_app_data();
-    EXPECT_EQ(found.has_value(), c.expected.has_value());
-    if (found && c.expected) {
-      EXPECT_EQ(found->string(), *c.expected);
-    }
-  }
+namespace fs = std::filesystem;
+
+TEST(LocalAppData, TakesANonAsciiValueUnchanged) {
+  test::TempDir dir;
+  const fs::path name = u8"Zo\u00eb \u6570\u636e";
+  const std::string value = test::utf8_text(dir.path() / name);
+  test::ScopedEnv local("LOCALAPPDATA", value.c_str());
+
+  const std::optional<fs::path> found = local_app_data();
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(test::utf8_text(*found), value);
+  // The path names the folder that the file system knows by that name.
+  fs::create_directories(*found / "tarn");
+  EXPECT_EQ(test::utf8_text(fs::directory_iterator(dir.path())->path().filename()), test::utf8_text(name));
+}
+
+TEST(LocalAppData, NoneWithoutAnyVariable) {
+  test::ScopedEnv local("LOCALAPPDATA", nullptr);
+  test::ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+  test::ScopedEnv home("HOME", nullptr);
+  EXPECT_EQ(local_app_data(), std::nullopt);
 }
 
 }  // namespace

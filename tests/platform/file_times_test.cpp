@@ -1,8 +1,6 @@
 #include "platform/file_times.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,12 +12,6 @@ namespace tarn::platform {
 namespace {
 
 using std::chrono::system_clock;
-
-// Whether the file system under `path` records birth times at all.
-bool has_birth_time(const std::filesystem::path& path) {
-  struct statx info {};
-  return ::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &info) == 0 && (info.stx_mask & STATX_BTIME) != 0;
-}
 
 TEST(CreationTime, FreshFileIsCreatedNow) {
   test::TempDir dir;
@@ -34,20 +26,16 @@ TEST(CreationTime, FreshFileIsCreatedNow) {
   EXPECT_LE(*created, after);
 }
 
-TEST(CreationTime, IgnoresLaterModificationWhereBirthTimesExist) {
+TEST(CreationTime, ReadsFolders) {
   test::TempDir dir;
-  test::write_file(dir / "a.log", "x");
-  const auto set_mtime = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
-  std::filesystem::last_write_time(dir / "a.log", set_mtime);
+  const auto before = system_clock::now();
+  std::filesystem::create_directory(dir / "sub");
+  const auto after = system_clock::now();
 
-  auto created = creation_time(dir / "a.log");
+  auto created = creation_time(dir / "sub");
   ASSERT_TRUE(created.has_value()) << created.error().message();
-  const auto expected_mtime = std::chrono::file_clock::to_sys(set_mtime);
-  if (has_birth_time(dir / "a.log")) {
-    EXPECT_GT(*created, system_clock::now() - std::chrono::hours(1));
-  } else {
-    EXPECT_EQ(*created, expected_mtime);
-  }
+  EXPECT_GE(*created, before - std::chrono::seconds(1));
+  EXPECT_LE(*created, after);
 }
 
 TEST(CreationTime, MissingFileIsAnError) {

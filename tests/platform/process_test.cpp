@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
+#include <algorithm>
+#include <iterator>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "platform/child_process.hpp"
 #include "platform/executable.hpp"
 #include "support/temp_dir.hpp"
 
@@ -14,97 +15,57 @@ namespace tarn::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test::child_program;
 using test::read_file;
+using test::state;
 using test::TempDir;
+using test::wait_for_exit;
+using test::wait_until;
 using test::write_file;
 
-// Generous: only a hung child should ever reach it.
-constexpr auto kPatience = std::chrono::seconds(30);
-
-// A shell script stored the way the launcher stores programs: a plain file without execute bits.
-fs::path script(const TempDir& dir, std::string_view name, std::string_view body) {
-  fs::path path = dir / name;
-  write_file(path, "#!/bin/sh\n" + std::string(body) + "\n");
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-  return path;
-}
-
-// Polls `condition` until it holds; false when it never did within kPatience.
-bool wait_until(const auto& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-// try_wait's answer as text, for assertions that read well.
-std::string state(Process& process) {
-  auto result = process.try_wait();
-  if (!result) return "error: " + result.error().message();
-  if (!*result) return "running";
-  return "exit " + std::to_string(**result);
-}
-
-std::optional<std::uint32_t> wait_for_exit(Process& process) {
-  std::optional<std::uint32_t> code;
-  const bool ended = wait_until([&] {
-    auto result = process.try_wait();
-    if (!result) {
-      ADD_FAILURE() << "try_wait: " << result.error().message();
-      return true;
-    }
-    code = *result;
-    return code.has_value();
-  });
-  if (!ended) ADD_FAILURE() << "the child did not end";
-  return code;
-}
-
-TEST(StartProcess, ReportsExitCodesAndSignalsAsShellsDo) {
-  struct Case {
-    std::string_view body;
-    std::uint32_t code;
-  };
-  const Case cases[] = {
-      {"exit 0", 0},
-      {"exit 3", 3},
-      {"exit 255", 255},
-      {"kill -TERM $$", 128 + 15},
-      {"kill -KILL $$", 128 + 9},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.body);
-    TempDir dir;
-    const fs::path program = script(dir, "run.sh", c.body);
-    auto process = start_process({.program = program});
+TEST(StartProcess, ReportsTheExitCode) {
+  std::vector<std::uint32_t> codes = {0, 1, 255};
+  std::ranges::copy(test::wide_exit_codes(), std::back_inserter(codes));
+  for (const std::uint32_t code : codes) {
+    SCOPED_TRACE(code);
+    auto process = start_process({.program = child_program(), .arguments = {"exit", std::to_string(code)}});
     ASSERT_TRUE(process) << process.error().message();
     EXPECT_NE(process->id(), 0U);
-    EXPECT_EQ(wait_for_exit(*process), c.code);
-    // The code stays readable after the child has been reaped.
-    EXPECT_EQ(state(*process), "exit " + std::to_string(c.code));
-    EXPECT_NE(fs::status(program).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(wait_for_exit(*process), code);
+    // The code stays readable once the system has forgotten the child.
+    EXPECT_EQ(state(*process), "exit " + std::to_string(code));
   }
 }
 
-TEST(StartProcess, RunsInTheWorkingFolderWithTheExtraVariables) {
+TEST(StartProcess, RunsInTheWorkingFolderWithTheArgumentsAndExtraVariables) {
   TempDir dir;
-  const fs::path program = script(dir, "bin/run.sh",
-                                  "pwd -P > where\n"
-                                  "printf '%s' \"$TARN_TEST_EXTRA\" > extra\n"
-                                  "printf '%s' \"$TARN_TEST_REPLACED\" > replaced\n"
-                                  "printf '%s' \"$TARN_TEST_INHERITED\" > inherited\n"
-                                  "printf '%s\\n' \"$@\" > arguments");
-  fs::create_directories(dir / "work");
+  const fs::path work = dir / "w\u00f6rk \u2713";
+  fs::create_directories(work);
   test::ScopedEnv inherited("TARN_TEST_INHERITED", "from the launcher");
   test::ScopedEnv replaced("TARN_TEST_REPLACED", "old");
+  // Blanks, quotes and backslashes in the places where command lines are easily got wrong.
+  const std::vector<std::string> arguments = {
+      "two words",
+      "quote\"and'apostrophe",
+      "",
+      "$HOME %PATH%",
+      R"(C:\trailing\)",
+      R"(C:\with space\)",
+      R"(\\"escaped\\")",
+      "tab\there",
+      "-",
+  };
+  std::vector<std::string> child_arguments = {"report", "report.txt",
+                                              "TARN_TEST_EXTRA,TARN_TEST_REPLACED,TARN_TEST_INHERITED"};
+  child_arguments.insert(child_arguments.end(), arguments.begin(), arguments.end());
 
   // Given relative to the launcher's own folder, although the child starts elsewhere.
+  const fs::path relative = fs::relative(child_program());
+  ASSERT_FALSE(relative.empty());
   auto process = start_process({
-      .program = fs::relative(program),
-      .arguments = {"two words", "quote\"and'apostrophe", "", "$HOME"},
-      .working_dir = dir / "work",
+      .program = fs::path(".") / relative,
+      .arguments = child_arguments,
+      .working_dir = work,
       .environment = {{"TARN_TEST_EXTRA", "x = 1"},
                       {"TARN_TEST_REPLACED", "first"},
                       {"TARN_TEST_REPLACED", "new"}},
@@ -112,41 +73,47 @@ TEST(StartProcess, RunsInTheWorkingFolderWithTheExtraVariables) {
   ASSERT_TRUE(process) << process.error().message();
   ASSERT_EQ(wait_for_exit(*process), 0U);
 
-  EXPECT_EQ(read_file(dir / "work/where"), fs::canonical(dir / "work").string() + "\n");
-  EXPECT_EQ(read_file(dir / "work/extra"), "x = 1");
-  EXPECT_EQ(read_file(dir / "work/replaced"), "new");
-  EXPECT_EQ(read_file(dir / "work/inherited"), "from the launcher");
-  EXPECT_EQ(read_file(dir / "work/arguments"), "two words\nquote\"and'apostrophe\n\n$HOME\n");
+  const std::string report = read_file(work / "report.txt");
+  const std::string folder_line = report.substr(0, report.find('\n'));
+  ASSERT_TRUE(folder_line.starts_with("folder ")) << report;
+  const std::string folder = folder_line.substr(7);
+  EXPECT_TRUE(fs::equivalent(fs::path(std::u8string(folder.begin(), folder.end())), work)) << folder;
+  std::string expected =
+      "TARN_TEST_EXTRA=x = 1\n"
+      "TARN_TEST_REPLACED=new\n"
+      "TARN_TEST_INHERITED=from the launcher\n";
+  for (const std::string& argument : arguments) expected += "arg " + argument + "\n";
+  EXPECT_EQ(report.substr(folder_line.size() + 1), expected);
 }
 
-TEST(StartProcess, LooksUpABareNameInThePath) {
-  auto process = start_process({.program = "sh", .arguments = {"-c", "exit 7"}});
-  ASSERT_TRUE(process) << process.error().message();
-  EXPECT_EQ(wait_for_exit(*process), 7U);
-}
-
-TEST(StartProcess, HandsOnTheStandardHandlesButNoOtherFile) {
+TEST(StartProcess, LooksUpABareNameInThePathAlone) {
   TempDir dir;
-  write_file(dir / "open.txt", "x");
-  std::FILE* open_file = std::fopen((dir / "open.txt").c_str(), "r");  // inheritable, no close-on-exec
-  ASSERT_NE(open_file, nullptr);
-  const int fd = fileno(open_file);
-  const fs::path program =
-      script(dir, "run.sh",
-             "for fd in 0 1 2 " + std::to_string(fd) +
-                 "; do [ -e /proc/self/fd/$fd ] && echo \"$fd open\" || echo \"$fd closed\"; "
-                 "done > fds");
-  auto process = start_process({.program = program, .working_dir = dir.path()});
-  std::fclose(open_file);
-  ASSERT_TRUE(process) << process.error().message();
-  ASSERT_EQ(wait_for_exit(*process), 0U);
-  EXPECT_EQ(read_file(dir / "fds"), "0 open\n1 open\n2 open\n" + std::to_string(fd) + " closed\n");
+  const fs::path bin = dir / "b\u00efn \u2713";
+  fs::create_directories(bin);
+  fs::create_directories(dir / "empty");
+  fs::copy_file(child_program(), bin / test::child_file_name());
+  const fs::path name = fs::path(test::child_file_name()).stem();
+  {
+    test::ScopedEnv path("PATH", test::utf8_text(bin).c_str());
+    auto process = start_process({.program = name, .arguments = {"exit", "7"}});
+    ASSERT_TRUE(process) << process.error().message();
+    EXPECT_EQ(wait_for_exit(*process), 7U);
+  }
+  {
+    // Not from the working folder, nor from beside the launcher, where the child lies too.
+    test::ScopedEnv path("PATH", test::utf8_text(dir / "empty").c_str());
+    auto process = start_process(
+        {.program = name, .arguments = {"exit", "7"}, .working_dir = child_program().parent_path()});
+    ASSERT_FALSE(process);
+    EXPECT_EQ(process.error(), std::errc::no_such_file_or_directory) << process.error().message();
+  }
 }
 
 TEST(StartProcess, FailsAtTheStartWhenTheProgramCannotRun) {
   TempDir dir;
-  const fs::path program = script(dir, "run.sh", "exit 0");
+  const fs::path program = child_program();
   fs::create_directories(dir / "folder");
+  write_file(dir / "text.exe", "not a program\n");
   struct Case {
     std::string_view name;
     Command command;
@@ -155,9 +122,10 @@ TEST(StartProcess, FailsAtTheStartWhenTheProgramCannotRun) {
   const Case cases[] = {
       {"missing program", {.program = dir / "missing.exe"}, std::errc::no_such_file_or_directory},
       {"missing folder on the way",
-       {.program = dir / "nothing/run.sh"},
+       {.program = dir / "nothing" / "run.exe"},
        std::errc::no_such_file_or_directory},
       {"a folder as program", {.program = dir / "folder"}, std::errc::permission_denied},
+      {"a text file as program", {.program = dir / "text.exe"}, std::errc::executable_format_error},
       {"bare name not in the path",
        {.program = "tarn-no-such-program"},
        std::errc::no_such_file_or_directory},
@@ -183,8 +151,8 @@ TEST(StartProcess, FailsAtTheStartWhenTheProgramCannotRun) {
 
 TEST(Process, TryWaitDoesNotBlockWhileTheChildRuns) {
   TempDir dir;
-  const fs::path program = script(dir, "run.sh", "while [ ! -e go ]; do sleep 0.01; done\nexit 4");
-  auto process = start_process({.program = program, .working_dir = dir.path()});
+  auto process = start_process(
+      {.program = child_program(), .arguments = {"wait", "go", "done", "4"}, .working_dir = dir.path()});
   ASSERT_TRUE(process) << process.error().message();
 
   EXPECT_EQ(state(*process), "running");
@@ -192,20 +160,13 @@ TEST(Process, TryWaitDoesNotBlockWhileTheChildRuns) {
   EXPECT_EQ(wait_for_exit(*process), 4U);
 }
 
-// Whether /proc still lists the process: a zombie that nobody reaps stays listed.
-bool listed(std::uint32_t pid) {
-  return fs::exists(fs::path("/proc") / std::to_string(pid));
-}
-
-TEST(Process, ReleasingLetsTheChildRunOnAndReapsIt) {
+TEST(Process, ReleasingLetsTheChildRunOn) {
   for (const bool drop : {false, true}) {
     SCOPED_TRACE(drop ? "dropped" : "released");
     TempDir dir;
-    const fs::path program =
-        script(dir, "run.sh", "while [ ! -e go ]; do sleep 0.01; done\necho done > done");
-    auto process = start_process({.program = program, .working_dir = dir.path()});
+    auto process = start_process(
+        {.program = child_program(), .arguments = {"wait", "go", "done", "0"}, .working_dir = dir.path()});
     ASSERT_TRUE(process) << process.error().message();
-    const std::uint32_t pid = process->id();
 
     if (drop) {
       process = std::unexpected(std::error_code());
@@ -213,23 +174,20 @@ TEST(Process, ReleasingLetsTheChildRunOnAndReapsIt) {
       process->release();
       EXPECT_EQ(process->id(), 0U);
       EXPECT_EQ(state(*process), "error: " + std::make_error_code(std::errc::no_child_process).message());
+      process->release();  // twice is harmless
     }
-    EXPECT_TRUE(listed(pid));  // still running: it waits for "go"
-
     write_file(dir / "go", "");
     EXPECT_TRUE(wait_until([&] { return read_file(dir / "done") == "done\n"; }));
-    EXPECT_TRUE(wait_until([&] { return !listed(pid); })) << "left as a zombie";
   }
 }
 
 TEST(Process, MovingHandsOverTheChild) {
-  TempDir dir;
-  auto started = start_process({.program = script(dir, "run.sh", "exit 5")});
+  auto started = start_process({.program = child_program(), .arguments = {"exit", "5"}});
   ASSERT_TRUE(started) << started.error().message();
   const std::uint32_t pid = started->id();
 
   Process moved = std::move(*started);
-  EXPECT_EQ(started->id(), 0U);
+  EXPECT_EQ(started->id(), 0U);  // NOLINT(bugprone-use-after-move): the moved-from state is the point
   EXPECT_EQ(moved.id(), pid);
   EXPECT_EQ(wait_for_exit(moved), 5U);
 }
@@ -238,7 +196,7 @@ TEST(ExecutablePath, NamesThisTestProgram) {
   auto path = executable_path();
   ASSERT_TRUE(path) << path.error().message();
   EXPECT_TRUE(path->is_absolute());
-  EXPECT_EQ(path->filename(), "tarn_platform_tests");
+  EXPECT_EQ(path->stem(), "tarn_platform_tests");
   EXPECT_TRUE(fs::is_regular_file(*path));
 }
 

@@ -28,7 +28,12 @@ void write_file(const std::filesystem::path& path, std::string_view content);
 // The whole content of `path` ("" when it cannot be read).
 [[nodiscard]] std::string read_file(const std::filesystem::path& path);
 
+// A path as UTF-8 text in a std::string (which GoogleTest prints, unlike std::u8string), as
+// environment values and the test child's reports carry it.
+[[nodiscard]] std::string utf8_text(const std::filesystem::path& path);
+
 // Sets an environment variable for the life of the object and restores the old state after.
+// Names and values are UTF-8. Windows keeps no empty values: there "" unsets the variable.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value);  // value nullptr: unset

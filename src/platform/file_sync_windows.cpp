@@ -1,0 +1,64 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/file_sync.hpp"
+#include "platform/win32/error.hpp"
+
+namespace tarn::platform {
+namespace {
+
+HANDLE handle_of(std::intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+// Windows refuses to open a folder for writing with "access denied"; say what is in the way.
+std::error_code creation_error(const std::filesystem::path& path) {
+  const DWORD error = GetLastError();
+  if (error == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return std::make_error_code(std::errc::is_a_directory);
+    }
+  }
+  return win32::error_of(error);
+}
+
+}  // namespace
+
+std::expected<OutputFile, std::error_code> OutputFile::create(const std::filesystem::path& path) {
+  // Others may read and rename or delete the file while it is written, as on POSIX. The handle
+  // is not inheritable, so no started program holds it open.
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::unexpected(creation_error(path));
+  return OutputFile(reinterpret_cast<std::intptr_t>(file));
+}
+
+std::error_code OutputFile::write(std::span<const std::byte> data) {
+  if (!is_open()) return std::make_error_code(std::errc::bad_file_descriptor);
+  // WriteFile takes a 32-bit size; bigger spans go in pieces.
+  constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
+  while (!data.empty()) {
+    const auto piece = static_cast<DWORD>(std::min(data.size(), kMaxPiece));
+    DWORD written = 0;
+    if (!WriteFile(handle_of(handle_), data.data(), piece, &written, nullptr)) return win32::last_error();
+    data = data.subspan(written);
+  }
+  return {};
+}
+
+std::error_code OutputFile::sync() {
+  if (!is_open()) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (!FlushFileBuffers(handle_of(handle_))) return win32::last_error();
+  return {};
+}
+
+std::error_code OutputFile::close() {
+  if (!is_open()) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (!CloseHandle(handle_of(std::exchange(handle_, kClosed)))) return win32::last_error();
+  return {};
+}
+
+}  // namespace tarn::platform
