@@ -22,7 +22,6 @@
 namespace tarn::app {
 namespace {
 
-constexpr char kTitle[] = "tarn";
 // ImGui turns a press and a release into a click over more than one frame; with a single frame per
 // wake-up about one click in three was lost.
 constexpr int kFramesPerWake = 3;
@@ -110,25 +109,27 @@ float content_scale() {
   return scale > 0.0f ? scale : 1.0f;
 }
 
-int scaled(int points, float scale) {
-  return static_cast<int>(static_cast<float>(points) * scale + 0.5f);
+int scaled(float points, float scale) {
+  return static_cast<int>(points * scale + 0.5f);
 }
 
-std::expected<void, WindowError> open_window(Session& session, float& scale) {
+std::expected<void, WindowError> open_window(const WindowOptions& options, Session& session) {
   glfwSetErrorCallback(on_glfw_error);
   if (glfwInit() != GLFW_TRUE) return std::unexpected(toolkit_error("the window toolkit could not start"));
   session.glfw = true;
 
-  scale = content_scale();
+  const float scale = content_scale();
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-  glfwWindowHintString(GLFW_X11_CLASS_NAME, kTitle);
-  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, kTitle);
-  session.window = glfwCreateWindow(scaled(theme::kWindowWidth, scale), scaled(theme::kWindowHeight, scale),
-                                    kTitle, nullptr, nullptr);
+  const std::string app_name(options.app_name);
+  const std::string title(options.title);
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, app_name.c_str());
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, app_name.c_str());
+  session.window = glfwCreateWindow(scaled(options.width, scale), scaled(options.height, scale),
+                                    title.c_str(), nullptr, nullptr);
   if (session.window == nullptr) return std::unexpected(toolkit_error("the window could not be opened"));
-  glfwSetWindowSizeLimits(session.window, scaled(theme::kWindowMinWidth, scale),
-                          scaled(theme::kWindowMinHeight, scale), GLFW_DONT_CARE, GLFW_DONT_CARE);
+  glfwSetWindowSizeLimits(session.window, scaled(options.min_width, scale), scaled(options.min_height, scale),
+                          GLFW_DONT_CARE, GLFW_DONT_CARE);
   glfwMakeContextCurrent(session.window);
   glfwSwapInterval(1);
 
@@ -161,7 +162,7 @@ void draw_frame(GLFWwindow* window, const FrameFunction& draw, Frame& frame) {
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                       ImGuiWindowFlags_NoSavedSettings |
                                       ImGuiWindowFlags_NoBringToFrontOnFocus;
-  if (ImGui::Begin(kTitle, nullptr, kFlags)) draw(frame);
+  if (ImGui::Begin("launcher", nullptr, kFlags)) draw(frame);
   ImGui::End();
 
   ImGui::Render();
@@ -192,10 +193,9 @@ void wait_for_events(std::optional<Clock::time_point> deadline) {
 
 }  // namespace
 
-std::expected<void, WindowError> run_shell(const FrameCreator& create) {
+std::expected<void, WindowError> run_shell(const WindowOptions& options, const FrameCreator& create) {
   Session session;
-  float scale = 1.0f;
-  if (auto opened = open_window(session, scale); !opened) return std::unexpected(opened.error());
+  if (auto opened = open_window(options, session); !opened) return std::unexpected(opened.error());
 
   auto created = create([gate = session.gate] { gate->request(); });
   if (!created) return std::unexpected(WindowError{created.error().message()});

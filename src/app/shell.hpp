@@ -7,11 +7,22 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "app/frame.hpp"
 
 namespace tarn::app {
+
+// The window's look on the desktop; sizes in logical points.
+struct WindowOptions {
+  std::string_view app_name = "tarn";  // the X11 class and instance
+  std::string_view title = "tarn";
+  float width = 520;
+  float height = 460;
+  float min_width = 420;
+  float min_height = 360;
+};
 
 // Asks the window to draw a frame soon. Any thread; copies share one window. Once the window is
 // gone it does nothing.
@@ -33,13 +44,14 @@ using FrameFunction = std::function<void(Frame&)>;
 // window's repaint request. A failure ends the run with that error.
 using FrameCreator = std::function<std::expected<FrameFunction, std::error_code>(RepaintRequest)>;
 
-// Opens the window "tarn" (inner size 520 x 460, at least 420 x 360, scaled to the primary
-// monitor's content scale), builds the contents with `create` and draws frames until the window
-// is closed by the player or by a frame. Between frames it sleeps until input, a repaint request
-// or the soonest delay a frame asked for. The frame function is dropped before the window goes.
-// Fails when GLFW, the window or its GL context cannot be set up, or when `create` fails.
-// Main thread only; one window at a time.
-[[nodiscard]] std::expected<void, WindowError> run_shell(const FrameCreator& create);
+// Opens the window with `options` (its sizes scaled to the primary monitor's content scale),
+// builds the contents with `create` and draws frames
+// until the window is closed by the player or by a frame. Between frames it sleeps until input, a repaint
+// request or the soonest delay a frame asked for. The frame function is dropped before the window goes. Fails
+// when GLFW, the window or its GL context cannot be set up, or when `create` fails. Main thread only; one
+// window at a time.
+[[nodiscard]] std::expected<void, WindowError> run_shell(const WindowOptions& options,
+                                                         const FrameCreator& create);
 
 }  // namespace tarn::app
 

@@ -13,12 +13,6 @@ inline const ImVec4 kErrorText{0.96f, 0.38f, 0.36f, 1.0f};
 inline constexpr float kBodySize = 15.0f;
 inline constexpr float kHeadingSize = 21.0f;
 
-// Inner size of the window and the least it may be made, in logical points.
-inline constexpr int kWindowWidth = 520;
-inline constexpr int kWindowHeight = 460;
-inline constexpr int kWindowMinWidth = 420;
-inline constexpr int kWindowMinHeight = 360;
-
 enum class FontStyle { kBody, kStrong, kHeading };
 
 // Loads DejaVu Sans (body) and DejaVu Sans Bold (strong, and larger as the heading) from the

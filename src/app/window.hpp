@@ -15,9 +15,9 @@ namespace tarn::app {
 // worker's UiSender). A failure (a thread that could not start) ends the window's run with it.
 using AppCreator = std::function<std::expected<LauncherApp, std::error_code>(RepaintRequest)>;
 
-// Opens the window, builds its state with `create_app` and runs LauncherApp::update once per
-// frame until the window closes; then drops the state. Main thread only. See run_shell for the
-// failures.
+// Opens the launcher window "tarn", builds its state with `create_app` and runs
+// LauncherApp::update once per frame until the window closes; then drops the state. Main thread
+// only. See run_shell for the failures.
 [[nodiscard]] std::expected<void, WindowError> run_window(const AppCreator& create_app);
 
 }  // namespace tarn::app

@@ -17,7 +17,7 @@ using Created = std::expected<FrameFunction, std::error_code>;
 
 TEST(Shell, DrawsUntilAFrameClosesTheWindow) {
   int frames = 0;
-  auto run = run_shell([&](RepaintRequest) -> Created {
+  auto run = run_shell({}, [&](RepaintRequest) -> Created {
     return [&](Frame& frame) {
       ImGui::TextUnformatted("frame");
       // Without input the window sleeps; the timed repaint is what brings the later frames.
@@ -32,7 +32,7 @@ TEST(Shell, DrawsUntilAFrameClosesTheWindow) {
 
 TEST(Shell, ARepaintRequestFromAnotherThreadWakesTheWindow) {
   int frames = 0;
-  auto run = run_shell([&](RepaintRequest repaint) -> Created {
+  auto run = run_shell({}, [&](RepaintRequest repaint) -> Created {
     return [&frames, repaint](Frame& frame) {
       // Nothing else wakes the window: every frame after the first wake-up comes from a request.
       std::jthread([repaint] { repaint(); }).join();
@@ -47,7 +47,7 @@ std::atomic<int> late_errors{0};
 
 TEST(Shell, ARepaintRequestAfterTheWindowHasGoneDoesNothing) {
   RepaintRequest kept;
-  auto run = run_shell([&](RepaintRequest repaint) -> Created {
+  auto run = run_shell({}, [&](RepaintRequest repaint) -> Created {
     kept = repaint;
     return [](Frame& frame) { frame.close(); };
   });
@@ -62,7 +62,7 @@ TEST(Shell, ARepaintRequestAfterTheWindowHasGoneDoesNothing) {
 
 TEST(Shell, AFailingCreatorEndsTheRunWithItsError) {
   bool drawn = false;
-  auto run = run_shell([&](RepaintRequest) -> Created {
+  auto run = run_shell({}, [&](RepaintRequest) -> Created {
     return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
   });
   ASSERT_FALSE(run.has_value());
