@@ -10,7 +10,6 @@
 #include "app/install_self.hpp"
 #include "app/leftovers.hpp"
 #include "logging/log.hpp"
-#include "platform/executable.hpp"
 #include "platform/process.hpp"
 #include "proto/paths.hpp"
 #include "selfupdate/launcher_files.hpp"
@@ -66,7 +65,7 @@ Outcome settle_update_files(const fs::path& launcher_dir, const StartupHooks& ho
       return Outcome::kOpenWindowJustUpdated;
     case StartKind::kOrdinary:
       clean_update_leftovers(launcher_dir);
-      install_self(launcher_dir, hooks.own_executable ? hooks.own_executable() : platform::executable_path());
+      install_self(launcher_dir, hooks.own_executable());
       return Outcome::kOpenWindow;
   }
   return Outcome::kOpenWindow;

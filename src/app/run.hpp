@@ -12,6 +12,7 @@
 #include "app/start_decision.hpp"
 #include "app/start_worker.hpp"
 #include "app/window.hpp"
+#include "platform/executable.hpp"
 
 namespace tarn::app {
 
@@ -22,8 +23,8 @@ using RunWindow = std::function<std::expected<void, WindowError>(const AppCreato
 // What run takes from the system; tests replace them.
 struct StartupHooks {
   std::function<WallTime()> clock = wall_time_now;
-  // Empty: the running executable's path.
-  std::function<std::expected<std::filesystem::path, std::error_code>()> own_executable;
+  std::function<std::expected<std::filesystem::path, std::error_code>()> own_executable =
+      platform::executable_path;
   WorkerThreadStarter start_worker_thread = app::start_worker_thread;
 };
 

@@ -113,12 +113,12 @@ int scaled(float points, float scale) {
   return static_cast<int>(points * scale + 0.5f);
 }
 
-std::expected<void, WindowError> open_window(const WindowOptions& options, Session& session, float& scale) {
+std::expected<void, WindowError> open_window(const WindowOptions& options, Session& session) {
   glfwSetErrorCallback(on_glfw_error);
   if (glfwInit() != GLFW_TRUE) return std::unexpected(toolkit_error("the window toolkit could not start"));
   session.glfw = true;
 
-  scale = content_scale();
+  const float scale = content_scale();
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
   const std::string app_name(options.app_name);
@@ -195,8 +195,7 @@ void wait_for_events(std::optional<Clock::time_point> deadline) {
 
 std::expected<void, WindowError> run_shell(const WindowOptions& options, const FrameCreator& create) {
   Session session;
-  float scale = 1.0f;
-  if (auto opened = open_window(options, session, scale); !opened) return std::unexpected(opened.error());
+  if (auto opened = open_window(options, session); !opened) return std::unexpected(opened.error());
 
   auto created = create([gate = session.gate] { gate->request(); });
   if (!created) return std::unexpected(WindowError{created.error().message()});

@@ -12,6 +12,7 @@
 #include "install/rules.hpp"
 #include "install/store.hpp"
 #include "logging/log.hpp"
+#include "platform/folder_listing.hpp"
 #include "proto/text.hpp"
 
 namespace tarn::install {
@@ -48,19 +49,19 @@ struct Listed {
   fs::file_type type = fs::file_type::unknown;  // of the entry itself, links not followed
 };
 
-// Every entry of `folder`, or the error that stopped the listing. Nothing is acted on before the
-// whole listing has succeeded.
+// Every entry of `folder`, or the error that stopped the listing. A link in the folder's place
+// cannot be listed: a linked `builds` or `files` would lead the removals out of the data folder.
+// Nothing is acted on before the whole listing has succeeded.
 std::expected<std::vector<Listed>, std::error_code> list_folder(const fs::path& folder) {
+  auto listed = platform::list_folder(folder);
+  if (!listed) return std::unexpected(listed.error());
   std::vector<Listed> entries;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::error_code type_ec;
-    const fs::file_type type = it->symlink_status(type_ec).type();
-    const std::u8string name = it->path().filename().u8string();
-    entries.push_back({it->path(), lossy_text({reinterpret_cast<const char*>(name.data()), name.size()}),
-                       type_ec ? fs::file_type::unknown : type});
+  entries.reserve(listed->size());
+  for (const platform::FolderEntry& entry : *listed) {
+    const std::u8string name = entry.name.u8string();
+    entries.push_back({folder / entry.name,
+                       lossy_text({reinterpret_cast<const char*>(name.data()), name.size()}), entry.type});
   }
-  if (ec) return std::unexpected(ec);
   return entries;
 }
 

@@ -26,22 +26,21 @@ InstallError bad_manifest(std::string text) {
 }
 
 // Appends the parts of `path`, joined with the platform's separator, to the UTF-8 path text
-// `native`; false when the safe-path rule refuses it (`native` then holds part of it).
+// `native`; false when the safe-path rule refuses it (`native` then holds part of it). Whole parts
+// are appended at once: walks join every path of a manifest this way.
 bool append_safe_relative_path(std::u8string& native, std::string_view path) {
-  std::size_t part_start = 0;
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      const std::string_view part = path.substr(part_start, i - part_start);
-      if (part.empty() || part == "." || part == "..") return false;
-      if (i < path.size()) native.push_back(static_cast<char8_t>(std::filesystem::path::preferred_separator));
-      part_start = i + 1;
-      continue;
-    }
-    // NUL would cut the path short where the system reads it.
-    if (path[i] == '\\' || path[i] == ':' || path[i] == '\0') return false;
-    native.push_back(static_cast<char8_t>(path[i]));
+  // NUL would cut the path short where the system reads it. A plain loop: find_first_of makes a
+  // call per character.
+  if (std::ranges::any_of(path, [](char c) { return c == '\\' || c == ':' || c == '\0'; })) return false;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    native.append(reinterpret_cast<const char8_t*>(part.data()), part.size());
+    if (end == path.size()) return true;
+    native.push_back(static_cast<char8_t>(std::filesystem::path::preferred_separator));
+    start = end + 1;
   }
-  return true;
 }
 
 }  // namespace
@@ -71,9 +70,15 @@ FolderJoin::FolderJoin(const std::filesystem::path& folder) : text_(folder.u8str
 }
 
 std::optional<std::filesystem::path> FolderJoin::operator()(std::string_view path) {
+  const std::u8string* joined = text(path);
+  if (joined == nullptr) return std::nullopt;
+  return std::filesystem::path(*joined);
+}
+
+const std::u8string* FolderJoin::text(std::string_view path) {
   text_.resize(base_);
-  if (!append_safe_relative_path(text_, path)) return std::nullopt;
-  return std::filesystem::path(text_);
+  if (!append_safe_relative_path(text_, path)) return nullptr;
+  return &text_;
 }
 
 std::expected<void, InstallError> validate_manifest(const launcher_proto::BuildManifest& manifest) {

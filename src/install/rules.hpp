@@ -35,6 +35,10 @@ class FolderJoin {
   // The folder joined with the safe form of the manifest path `path`, or none when it is refused.
   [[nodiscard]] std::optional<std::filesystem::path> operator()(std::string_view path);
 
+  // The same as UTF-8 text, without building a path object; nullptr when `path` is refused. The
+  // text stays valid until the next join.
+  [[nodiscard]] const std::u8string* text(std::string_view path);
+
  private:
   std::u8string text_;  // the folder's path and a separator, then the last path joined
   std::size_t base_ = 0;

@@ -3,11 +3,12 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <cerrno>
 #include <fstream>
+#include <span>
 
 #include "install/rules.hpp"
 #include "logging/log.hpp"
+#include "platform/file_sync.hpp"
 #include "proto/records_json.hpp"
 #include "proto/text.hpp"
 
@@ -18,12 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTarget = "tarn_launcher::install";
-
-// The error that the last failed stream operation left in errno; streams keep no error of their own.
-std::error_code stream_error() {
-  const int error = errno;
-  return {error != 0 ? error : EIO, std::generic_category()};
-}
 
 std::optional<std::string> read_whole_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -76,12 +71,9 @@ std::expected<void, InstallError> write_replacing(const fs::path& path, std::str
 
   fs::path temporary = path;
   temporary.replace_extension("tmp");
-  {
-    errno = 0;
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) return std::unexpected(io_error("writing", temporary, stream_error()));
+  // Flushed before the rename, so that even a power loss leaves the old or the new content.
+  if (std::error_code error = platform::write_fresh_file(temporary, std::as_bytes(std::span(bytes)))) {
+    return std::unexpected(io_error("writing", temporary, error));
   }
 
   fs::rename(temporary, path, ec);

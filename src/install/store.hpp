@@ -29,8 +29,10 @@ namespace tarn::install {
     const std::filesystem::path& builds, std::string_view build_id);
 
 // Replaces the file at `path` with `bytes` so that readers see the old or the new content, never a
-// mix: the bytes go to a sibling with the extension "tmp" that then takes the file's place.
-// Creates missing parent folders. On failure the target is unchanged and the sibling stays.
+// mix, even after a power loss: the bytes go to a sibling with the extension "tmp", flushed to the
+// disk, that then takes the file's place. Whatever stands at the sibling's name is removed first
+// and the sibling created afresh, so a link planted there never receives the bytes. Creates
+// missing parent folders. On failure the target is unchanged and the sibling may stay.
 [[nodiscard]] std::expected<void, InstallError> write_replacing(const std::filesystem::path& path,
                                                                 std::string_view bytes);
 

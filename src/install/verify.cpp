@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "install/rules.hpp"
+#include "platform/file_size.hpp"
 #include "proto/sha256.hpp"
 
 namespace tarn::install {
@@ -58,9 +59,10 @@ bool verify_file(const fs::path& path, const FileEntry& entry, const Progress& p
 bool build_complete(const launcher_proto::BuildManifest& manifest, const fs::path& builds) {
   if (!valid_build_id(manifest.build_id)) return false;
   FolderJoin in_folder(builds / manifest.build_id);
+  // Path texts, not path objects: a refresh checks every file of the build this way.
   return std::ranges::all_of(manifest.files, [&](const FileEntry& entry) {
-    const std::optional<fs::path> path = in_folder(entry.path);
-    return path && regular_file_size(*path) == entry.size;
+    const std::u8string* path = in_folder.text(entry.path);
+    return path != nullptr && platform::regular_file_size(*path) == entry.size;
   });
 }
 
@@ -91,7 +93,7 @@ EntryWalk files_to_fetch(std::span<const FileEntry> files, const fs::path& store
     if (!seen.insert(entry.sha256).second) return false;
     // Anything else would name a file outside the store.
     if (!valid_digest(entry.sha256)) return false;
-    return regular_file_size(*in_store(entry.sha256)) != entry.size;
+    return platform::regular_file_size(*in_store.text(entry.sha256)) != entry.size;
   });
 }
 

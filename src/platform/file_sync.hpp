@@ -17,6 +17,10 @@ class OutputFile {
  public:
   // Creates the file, or empties it when it exists.
   [[nodiscard]] static std::expected<OutputFile, std::error_code> create(const std::filesystem::path& path);
+  // Creates a new file; fails with std::errc::file_exists when anything stands at `path`, a link
+  // included, so a link planted there never redirects the bytes.
+  [[nodiscard]] static std::expected<OutputFile, std::error_code> create_new(
+      const std::filesystem::path& path);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
@@ -38,6 +42,13 @@ class OutputFile {
   explicit OutputFile(std::intptr_t handle) noexcept : handle_(handle) {}
   std::intptr_t handle_ = kClosed;
 };
+
+// Writes `data` as the whole content of a fresh file at `path`, flushed to the disk and closed:
+// whatever stands at `path` is removed first (a link itself, never what it points to; a folder is
+// refused with std::errc::is_a_directory), then the file is created with `create_new`. The first
+// failing step's error; a file left behind may hold part of `data`.
+[[nodiscard]] std::error_code write_fresh_file(const std::filesystem::path& path,
+                                               std::span<const std::byte> data);
 
 }  // namespace tarn::platform
 

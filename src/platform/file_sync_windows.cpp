@@ -36,6 +36,17 @@ std::expected<OutputFile, std::error_code> OutputFile::create(const std::filesys
   return OutputFile(reinterpret_cast<std::intptr_t>(file));
 }
 
+std::expected<OutputFile, std::error_code> OutputFile::create_new(const std::filesystem::path& path) {
+  // CREATE_NEW fails on anything already there, a link included, and never writes through one.
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_EXISTS) return std::unexpected(std::make_error_code(std::errc::file_exists));
+    return std::unexpected(creation_error(path));
+  }
+  return OutputFile(reinterpret_cast<std::intptr_t>(file));
+}
+
 std::error_code OutputFile::write(std::span<const std::byte> data) {
   if (!is_open()) return std::make_error_code(std::errc::bad_file_descriptor);
   // WriteFile takes a 32-bit size; bigger spans go in pieces.

@@ -68,7 +68,8 @@ class Process {
 // argument holding a NUL character (std::errc::invalid_argument, as is an environment name
 // that is empty or holds "="; on Windows text that is not UTF-8 fails with
 // std::errc::illegal_byte_sequence). On POSIX the program file gets its owner-execute bit first,
-// since the files it is started from are stored as plain files. Any thread.
+// since the files it is started from are stored as plain files; a link in the program's place
+// is never followed for that (the program is still started through it). Any thread.
 [[nodiscard]] std::expected<Process, std::error_code> start_process(const Command& command);
 
 }  // namespace tarn::platform

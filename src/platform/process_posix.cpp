@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,13 +45,19 @@ struct SpawnAttributes {
 };
 
 // Files in the content store and the launcher's own download are written as plain files; a
-// program needs its execute bit. A failure here shows up as the start's own error.
+// program needs its execute bit. The mode is changed on the file opened without following a link,
+// so a link planted in place of the program never makes a file elsewhere executable (a hard link
+// is the file itself: a build file linked into the store gets its bit). A failure here shows up
+// as the start's own error.
 void ensure_owner_execute(const fs::path& program) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(program, ec);
-  if (ec || !fs::is_regular_file(status)) return;
-  if ((status.permissions() & fs::perms::owner_exec) != fs::perms::none) return;
-  fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add, ec);
+  // Non-blocking, so that a FIFO in the program's place does not stall the open.
+  const int fd = ::open(program.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR) == 0) {
+    static_cast<void>(::fchmod(fd, (info.st_mode & 07777) | S_IXUSR));
+  }
+  ::close(fd);
 }
 
 // "NAME=value" entries: the launcher's environment with `extra` laid over it.

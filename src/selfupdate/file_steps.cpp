@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kTarget = "tarn_launcher::selfupdate";
 
-std::error_code write_file(const fs::path& path, std::string_view bytes) {
-  auto file = platform::OutputFile::create(path);
-  if (!file) return file.error();
-  if (std::error_code ec = file->write(std::as_bytes(std::span(bytes)))) return ec;
-  return file->close();
-}
-
 void log_not_restored(const std::error_code& error) {
   TARN_LOG_ERROR(kTarget, "could not restore the old launcher", logging::display("error", error.message()));
 }
@@ -30,7 +23,8 @@ void log_not_restored(const std::error_code& error) {
 
 std::expected<void, SelfUpdateError> write_atomic(const fs::path& path, std::string_view bytes) {
   const fs::path temporary = fs::path(path).replace_extension("tmp");
-  if (std::error_code ec = write_file(temporary, bytes)) {
+  // Flushed before the rename, so that even a power loss leaves the old or the new content.
+  if (std::error_code ec = platform::write_fresh_file(temporary, std::as_bytes(std::span(bytes)))) {
     return std::unexpected(SelfUpdateError::io("writing", temporary, ec));
   }
   std::error_code ec;

@@ -15,11 +15,13 @@
 
 namespace tarn::selfupdate {
 
-// Writes `bytes` to `path` whole or not at all: into the sibling with the extension replaced by
-// "tmp" (".tmp" added when there is none: `update_pending.tmp`, `tarn-launcher.tmp`), which then
-// replaces `path`. The parent folder must exist. Errors: Io "writing" with the temporary path,
-// Io "renaming into" with `path`; `path` then holds what it held before, and a temporary file
-// left behind is replaced by the next successful write.
+// Writes `bytes` to `path` whole or not at all, even across a power loss: into the sibling with
+// the extension replaced by "tmp" (".tmp" added when there is none: `update_pending.tmp`,
+// `tarn-launcher.tmp`), flushed to the disk, which then replaces `path`. Whatever stands at the
+// sibling's name is removed first (a link as the link) and the sibling created afresh, so a
+// planted link never receives the bytes. The parent folder must exist. Errors: Io "writing" with
+// the temporary path (a failed flush included), Io "renaming into" with `path`; `path` then holds
+// what it held before, and a temporary file left behind is replaced by the next successful write.
 [[nodiscard]] std::expected<void, SelfUpdateError> write_atomic(const std::filesystem::path& path,
                                                                 std::string_view bytes);
 

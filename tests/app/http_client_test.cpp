@@ -16,7 +16,7 @@ TEST(BuildHttpClient, EveryRequestCarriesTheLauncherUserAgent) {
   ASSERT_TRUE(client) << client.error().display();
   auto response = client->send({.url = service.url() + "/ping"});
   ASSERT_TRUE(response) << response.error().display();
-  auto body = response->read_all();
+  auto body = response->read_all(1024);
   ASSERT_TRUE(body);
   EXPECT_EQ(*body, "pong");
 

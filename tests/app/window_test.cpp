@@ -45,7 +45,8 @@ TEST(LauncherWindow, WakesForEveryMessageOfTheWorkerAndClosesOnClose) {
   EXPECT_FALSE(job_rx.try_receive());  // the window asked for nothing by itself
 }
 
-// Writes the front buffer (the last frame shown) to `path`.
+// Writes the last frame shown to `path`. Read before this frame draws: Mesa's software renderer
+// keeps it in the back buffer after the swap (its front buffer reads back black).
 void screenshot(const std::filesystem::path& path) {
   GLint viewport[4] = {};
   glGetIntegerv(GL_VIEWPORT, viewport);

@@ -289,6 +289,55 @@ TEST_F(Prune, NeverFollowsALinkOutOfARemovedBuild) {
   EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
 }
 
+TEST_F(Prune, NeverListsALinkedBuildsFolderOrStore) {
+  // Folders of a player's own that a link puts in the place of the builds folder or the store.
+  test::TempDir elsewhere;
+  const fs::path documents = elsewhere / "documents";
+  for (const char* name : {"letters", "photos", "taxes", "travel"}) {
+    test::write_file(documents / name / "file", name);
+  }
+  test::write_file(documents / ".tmp-notes" / "file", "notes");
+  const fs::path downloads = elsewhere / "downloads";
+  test::write_file(downloads / "setup.bin", "bytes");
+
+  struct Case {
+    const char* name;
+    bool builds_linked;
+  };
+  for (const Case& c : {Case{"builds linked", true}, Case{"files linked", false}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(paths.builds);
+    fs::remove_all(paths.files);
+    if (c.builds_linked) {
+      fs::create_directory_symlink(documents, paths.builds);
+      test::write_file(paths.files / "junk", "x");
+      const auto result = prune(paths);
+      ASSERT_FALSE(result);
+      const auto* io = std::get_if<InstallError::Io>(&result.error().kind);
+      ASSERT_NE(io, nullptr) << result.error().display();
+      EXPECT_EQ(io->what, "listing");
+      EXPECT_EQ(io->path, paths.builds);
+      EXPECT_TRUE(fs::exists(paths.files / "junk"));  // nothing at all is removed
+    } else {
+      for (const auto& [id, stamp] :
+           {std::pair{"b3", 3}, std::pair{"b2", 2}, std::pair{"b1", 1}, std::pair{"b0", 0}}) {
+        add_build(id, stamp);
+      }
+      fs::remove_all(paths.files);
+      fs::create_directory_symlink(downloads, paths.files);
+      const Pruned pruned = prune_ok();
+      EXPECT_EQ(pruned.removed, (std::vector<std::string>{"b0"}));
+      EXPECT_EQ(pruned.files, 0u);
+    }
+    EXPECT_EQ(test::read_file(downloads / "setup.bin"), "bytes");
+    for (const char* name : {"letters", "photos", "taxes", "travel"}) {
+      EXPECT_EQ(test::read_file(documents / name / "file"), name);
+    }
+    EXPECT_EQ(test::read_file(documents / ".tmp-notes" / "file"), "notes");
+    EXPECT_TRUE(capture.records().empty());
+  }
+}
+
 TEST_F(Prune, WithoutABuildsFolderNothingIsPruned) {
   test::write_file(paths.files / "junk", "x");
   const Pruned pruned = prune_ok();
