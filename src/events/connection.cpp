@@ -159,10 +159,13 @@ struct Connection::State {
     }
   }
 
-  // Closes the socket and lets the aborted operations finish, so none outlives the stream.
+  // Closes the socket and runs the aborted operations to their end, so none outlives the stream.
+  // A timer that Beast may still hold only refers to the stream weakly and is not waited for.
   void drop() {
     cancel();
-    run_until([] { return false; }, Clock::now() + kClosingHandshake);
+    io.restart();
+    while (io.poll() > 0) {
+    }
   }
 
   asio::awaitable<std::optional<ConnectFailure>> connect(WsAddress address, const ConnectOptions& options) {

@@ -213,13 +213,15 @@ TEST(Connection, ANeverAnsweringListenerEndsAtTheBoundOrAtTheStopFlag) {
     EXPECT_EQ(connection.error().text, "the connection did not open within 200 ms");
   }
 
+  test::SilentListener another;
   StopFlag stop;
   std::thread stopper([&] {
-    EXPECT_TRUE(listener.wait_for_connection(3));
+    EXPECT_TRUE(another.wait_for_connection(1));
     stop.set();
   });
-  auto stopped = Connection::open("wss://127.0.0.1:" + port + "/api/v1/events?token=t", stop,
-                                  ConnectOptions{.ca_file = std::nullopt, .timeout = 60s});
+  auto stopped =
+      Connection::open("wss://127.0.0.1:" + std::to_string(another.port()) + "/api/v1/events?token=t", stop,
+                       ConnectOptions{.ca_file = std::nullopt, .timeout = 60s});
   stopper.join();
   ASSERT_FALSE(stopped.has_value());
   EXPECT_EQ(stopped.error().kind, ConnectFailure::Kind::kStopped);

@@ -135,7 +135,8 @@ asio::awaitable<bool> answer(Stream& stream, const Reply& reply) {
 }
 
 template <class Stream>
-asio::awaitable<void> serve(Stream& stream, std::size_t id, const Dispatch& dispatch, FakeWebSocket* websocket) {
+asio::awaitable<void> serve(Stream& stream, std::size_t id, const Dispatch& dispatch,
+                            FakeWebSocket* websocket) {
   beast::flat_buffer buffer;
   for (;;) {
     http::request_parser<http::string_body> parser;
@@ -143,7 +144,8 @@ asio::awaitable<void> serve(Stream& stream, std::size_t id, const Dispatch& disp
     auto [error, read] = co_await http::async_read(stream, buffer, parser, kNoThrow);
     if (error) co_return;
     const http::request<http::string_body>& request = parser.get();
-    if (websocket != nullptr && beast::websocket::is_upgrade(request) && websocket->scripted(request.target())) {
+    if (websocket != nullptr && beast::websocket::is_upgrade(request) &&
+        websocket->scripted(request.target())) {
       co_await websocket->serve(stream, parser.release(), id);
       co_return;
     }
