@@ -17,7 +17,7 @@ export E2E_KEY="$build/demo-key.pem" E2E_LAUNCHER="$build/tarn-launcher"
 export E2E_SERVICE="$build/tarn-demo-service" E2E_CLOSE_WINDOW="$build/tarn-close-window"
 export E2E_WAIT_S=600
 source tests/e2e/lib.sh
-frame_logger="$build/libtarn_window_frame_log.so"
+frame_logger="$build/bench/libtarn_window_frame_log.so"
 
 # CPU time (user + system) of a process so far, in milliseconds.
 cpu_ms() {
@@ -68,7 +68,7 @@ e2e_start_service --large 64 16777216
 service_dir=$E2E_DIR
 for round in $(seq "$rounds"); do
   rm -rf "$service_dir/headless"
-  headless=$("$build/tarn_install_job_bench" "$E2E_URL" "$service_dir/headless")
+  headless=$("$build/bench/tarn_install_job_bench" "$E2E_URL" "$service_dir/headless")
   rm -rf "$service_dir/headless"
 
   E2E_DIR="$service_dir/round-$round"
