@@ -164,7 +164,8 @@ e2e_screenshot() {
   import -window "$E2E_WINDOW" "$file" 2>/dev/null && echo "$file"
 }
 
-# How many pixels below the title row are drawn in the theme's warning colour, the banners' colour.
+# How many pixels below the title row are drawn in the banners' colour (kWarningText in
+# src/app/theme.hpp).
 e2e_banner_pixels() {
   local shot="$E2E_DIR/banner.png" warning="rgb(245,194,71)"
   import -window "$E2E_WINDOW" -crop 520x40+0+40 +repage "$shot" 2>/dev/null || return 1
