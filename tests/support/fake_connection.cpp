@@ -13,8 +13,11 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 #include <cctype>
 #include <string>
+
+#include "support/fake_websocket.hpp"
 
 namespace tarn::test::detail {
 namespace {
@@ -132,7 +135,8 @@ asio::awaitable<bool> answer(Stream& stream, const Reply& reply) {
 }
 
 template <class Stream>
-asio::awaitable<void> serve(Stream& stream, std::size_t id, const Dispatch& dispatch) {
+asio::awaitable<void> serve(Stream& stream, std::size_t id, const Dispatch& dispatch,
+                            FakeWebSocket* websocket) {
   beast::flat_buffer buffer;
   for (;;) {
     http::request_parser<http::string_body> parser;
@@ -140,6 +144,11 @@ asio::awaitable<void> serve(Stream& stream, std::size_t id, const Dispatch& disp
     auto [error, read] = co_await http::async_read(stream, buffer, parser, kNoThrow);
     if (error) co_return;
     const http::request<http::string_body>& request = parser.get();
+    if (websocket != nullptr && beast::websocket::is_upgrade(request) &&
+        websocket->scripted(request.target())) {
+      co_await websocket->serve(stream, parser.release(), id);
+      co_return;
+    }
 
     ReceivedRequest received{.method = std::string(request.method_string()),
                              .target = std::string(request.target()),
@@ -161,16 +170,16 @@ asio::awaitable<void> serve(Stream& stream, std::size_t id, const Dispatch& disp
 }  // namespace
 
 asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, asio::ssl::context* tls, std::size_t id,
-                                       Dispatch dispatch) {
+                                       Dispatch dispatch, FakeWebSocket* websocket) {
   if (tls == nullptr) {
     beast::tcp_stream stream(std::move(socket));
-    co_await serve(stream, id, dispatch);
+    co_await serve(stream, id, dispatch, websocket);
     co_return;
   }
   beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), *tls);
   auto [error] = co_await stream.async_handshake(asio::ssl::stream_base::server, kNoThrow);
   if (error) co_return;  // a client that does not trust the certificate gives up here
-  co_await serve(stream, id, dispatch);
+  co_await serve(stream, id, dispatch, websocket);
 }
 
 }  // namespace tarn::test::detail

@@ -11,15 +11,20 @@
 
 #include "support/fake_reply.hpp"
 
+namespace tarn::test {
+class FakeWebSocket;
+}
+
 namespace tarn::test::detail {
 
 // Records a request and picks its answer.
 using Dispatch = std::function<std::shared_ptr<const Reply>(ReceivedRequest)>;
 
 // Serves until the peer closes the connection or an answer ends it. `tls` null: plain HTTP.
+// Upgrade requests to paths that `websocket` scripts go to it.
 boost::asio::awaitable<void> serve_connection(boost::asio::ip::tcp::socket socket,
                                               boost::asio::ssl::context* tls, std::size_t id,
-                                              Dispatch dispatch);
+                                              Dispatch dispatch, FakeWebSocket* websocket = nullptr);
 
 }  // namespace tarn::test::detail
 

@@ -104,7 +104,7 @@ class Routes {
 };
 
 asio::awaitable<void> accept_loop(tcp::acceptor acceptor, asio::ssl::context* tls,
-                                  std::shared_ptr<Routes> routes) {
+                                  std::shared_ptr<Routes> routes, std::shared_ptr<FakeWebSocket> websocket) {
   for (;;) {
     auto [error, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
     if (error) co_return;
@@ -112,13 +112,13 @@ asio::awaitable<void> accept_loop(tcp::acceptor acceptor, asio::ssl::context* tl
     asio::co_spawn(acceptor.get_executor(),
                    detail::serve_connection(
                        std::move(socket), tls, id,
-                       [routes](ReceivedRequest request) { return routes->dispatch(std::move(request)); }),
+                       [routes](ReceivedRequest request) { return routes->dispatch(std::move(request)); },
+                       websocket.get()),
                    asio::detached);
   }
 }
 
-std::unique_ptr<asio::ssl::context> tls_context() {
-  const TestCertificate& certificate = test_certificate();
+std::unique_ptr<asio::ssl::context> tls_context(const TestCertificate& certificate) {
   auto context = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
   context->use_certificate_chain(asio::buffer(certificate.certificate_pem));
   context->use_private_key(asio::buffer(certificate.private_key_pem), asio::ssl::context::pem);
@@ -131,6 +131,7 @@ std::unique_ptr<asio::ssl::context> tls_context() {
 // connection that the io_context still holds when it is destroyed.
 struct FakeService::Server {
   std::shared_ptr<Routes> routes = std::make_shared<Routes>();
+  std::shared_ptr<FakeWebSocket> websocket = std::make_shared<FakeWebSocket>();
   std::unique_ptr<asio::ssl::context> tls;
   asio::io_context io{1};
   std::uint16_t port = 0;
@@ -142,15 +143,21 @@ struct FakeService::Server {
   }
 };
 
-FakeService::FakeService(Transport transport) : server_(std::make_unique<Server>()) {
-  if (transport == Transport::kTls) {
+FakeService::FakeService(Transport transport)
+    : FakeService(transport == Transport::kTls ? &test_certificate() : nullptr) {}
+
+FakeService::FakeService(const TestCertificate& certificate) : FakeService(&certificate) {}
+
+FakeService::FakeService(const TestCertificate* certificate) : server_(std::make_unique<Server>()) {
+  if (certificate != nullptr) {
     certificate_file_ = folder_ / "service.pem";
-    write_file(certificate_file_, test_certificate().certificate_pem);
-    server_->tls = tls_context();
+    write_file(certificate_file_, certificate->certificate_pem);
+    server_->tls = tls_context(*certificate);
   }
   tcp::acceptor acceptor(server_->io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
   server_->port = acceptor.local_endpoint().port();
-  asio::co_spawn(server_->io, accept_loop(std::move(acceptor), server_->tls.get(), server_->routes),
+  asio::co_spawn(server_->io,
+                 accept_loop(std::move(acceptor), server_->tls.get(), server_->routes, server_->websocket),
                  asio::detached);
   server_->thread = std::thread([io = &server_->io] { io->run(); });
 }
@@ -167,6 +174,10 @@ void FakeService::route(std::string method, std::string target, Reply reply) {
 
 void FakeService::route(std::string method, std::string target, Handler handler) {
   server_->routes->set(std::move(method), std::move(target), std::move(handler));
+}
+
+FakeWebSocket& FakeService::websocket() {
+  return *server_->websocket;
 }
 
 std::vector<ReceivedRequest> FakeService::requests() const {

@@ -23,8 +23,10 @@
 
 #include "proto/records.hpp"
 #include "support/fake_reply.hpp"
+#include "support/fake_websocket.hpp"
 #include "support/signing_key.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_certificate.hpp"
 
 namespace tarn::test {
 
@@ -34,6 +36,8 @@ class FakeService {
   using Handler = std::function<Reply(const ReceivedRequest&)>;
 
   explicit FakeService(Transport transport = Transport::kPlain);
+  // Speaks TLS with `certificate` in place of the run's certificate for 127.0.0.1.
+  explicit FakeService(const TestCertificate& certificate);
   ~FakeService();
   FakeService(const FakeService&) = delete;
   FakeService& operator=(const FakeService&) = delete;
@@ -51,6 +55,9 @@ class FakeService {
   // same method and target replaces the earlier one. Unrouted requests get 404 "not_found".
   void route(std::string method, std::string target, Reply reply);
   void route(std::string method, std::string target, Handler handler);
+
+  // The WebSocket endpoints, on the same port as the routes.
+  [[nodiscard]] FakeWebSocket& websocket();
 
   // Every request received so far, in order of arrival.
   [[nodiscard]] std::vector<ReceivedRequest> requests() const;
@@ -83,6 +90,7 @@ class FakeService {
 
  private:
   struct Server;
+  explicit FakeService(const TestCertificate* certificate);
 
   SigningKey key_;
   TempDir folder_;

@@ -45,7 +45,7 @@ std::string pem(const std::function<int(BIO*)>& write) {
   return {data, static_cast<std::size_t>(size)};
 }
 
-TestCertificate make() {
+TestCertificate make(const std::string& subject_alt_name) {
   Key key(EVP_EC_gen("P-256"));
   check(key != nullptr, "key");
   Certificate certificate(X509_new());
@@ -65,7 +65,7 @@ TestCertificate make() {
   // Its own root: a client that trusts this file accepts exactly this server.
   add_extension(x, NID_basic_constraints, "critical,CA:TRUE");
   add_extension(x, NID_subject_key_identifier, "hash");
-  add_extension(x, NID_subject_alt_name, "IP:127.0.0.1");
+  add_extension(x, NID_subject_alt_name, subject_alt_name.c_str());
   check(X509_sign(x, key.get(), EVP_sha256()) > 0, "signature");
 
   return TestCertificate{
@@ -79,8 +79,12 @@ TestCertificate make() {
 }  // namespace
 
 const TestCertificate& test_certificate() {
-  static const TestCertificate certificate = make();
+  static const TestCertificate certificate = make("IP:127.0.0.1");
   return certificate;
+}
+
+TestCertificate make_test_certificate(const std::string& subject_alt_name) {
+  return make(subject_alt_name);
 }
 
 }  // namespace tarn::test

@@ -14,6 +14,9 @@ struct TestCertificate {
 // The run's certificate; made on first use. Thread-safe.
 [[nodiscard]] const TestCertificate& test_certificate();
 
+// A new self-signed certificate for `subject_alt_name` ("IP:127.0.0.2", "DNS:other.test").
+[[nodiscard]] TestCertificate make_test_certificate(const std::string& subject_alt_name);
+
 }  // namespace tarn::test
 
 #endif  // TARN_TESTS_SUPPORT_TEST_CERTIFICATE_HPP_
