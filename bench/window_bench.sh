@@ -3,7 +3,8 @@
 # the demo service (a benchmark, not a test: it prints figures and judges nothing).
 #   idle:    the game installed and nothing to do; CPU time and frames over 10 seconds.
 #   install: a 1 GiB build of 64 files; frames per second while it installs, and its wall time
-#            against the same install by the worker without a window (tarn_install_job_bench).
+#            against the same install by the worker without a window (tarn_install_child, the
+#            process that the install job benchmark measures).
 # Build it in release, trusting the demo service's key:
 #   key=$(bash tools/demo_key.sh build-release/demo-key.pem)
 #   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARN_SANITIZE=OFF \
@@ -16,6 +17,7 @@ rounds=${TARN_BENCH_ROUNDS:-3}
 export E2E_KEY="$build/demo-key.pem" E2E_LAUNCHER="$build/tarn-launcher"
 export E2E_SERVICE="$build/tarn-demo-service" E2E_CLOSE_WINDOW="$build/tarn-close-window"
 export E2E_WAIT_S=600
+public_key=$(bash tools/demo_key.sh "$E2E_KEY")
 source tests/e2e/lib.sh
 frame_logger="$build/bench/libtarn_window_frame_log.so"
 
@@ -68,7 +70,12 @@ e2e_start_service --large 64 16777216
 service_dir=$E2E_DIR
 for round in $(seq "$rounds"); do
   rm -rf "$service_dir/headless"
-  headless=$("$build/bench/tarn_install_job_bench" "$E2E_URL" "$service_dir/headless")
+  token=$(curl -fsS -X POST -H 'content-type: application/json' -d '{}' "$E2E_URL/api/v1/session" |
+    sed 's/.*"token":"\([^"]*\)".*/\1/')
+  started=$(date +%s.%N)
+  "$build/tests/support/tarn_install_child" "$E2E_URL" "$public_key" "$service_dir/headless" "$token" >/dev/null
+  headless=$(awk -v from="$started" -v to="$(date +%s.%N)" 'BEGIN { print to - from }')
+  [[ -s "$service_dir/headless/current.txt" ]] || e2e_fail "the install without a window failed"
   rm -rf "$service_dir/headless"
 
   E2E_DIR="$service_dir/round-$round"
