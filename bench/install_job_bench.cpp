@@ -31,6 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Run {
   double seconds = 0;
+  double cpu_seconds = 0;  // user and system time
   long peak_kib = 0;
   int status = 0;
 };
@@ -53,7 +54,11 @@ Run run(std::vector<std::string> arguments, const char* output = "/dev/null") {
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  return {std::chrono::duration<double>(Clock::now() - began).count(), usage.ru_maxrss, status};
+  const auto cpu = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return {std::chrono::duration<double>(Clock::now() - began).count(),
+          cpu(usage.ru_utime) + cpu(usage.ru_stime), usage.ru_maxrss, status};
 }
 
 struct Build {
@@ -171,10 +176,12 @@ void compare(const char* name, std::size_t count, std::size_t size, const fs::pa
 
   fmt::print("{}: {} files, {:.1f} MiB\n", name, count,
              static_cast<double>(service.bytes) / (1024.0 * 1024.0));
-  fmt::print("  install job: {:.2f} s ({}), peak resident memory {:.1f} MiB\n", ours.seconds,
-             installed ? "installed" : "FAILED", static_cast<double>(ours.peak_kib) / 1024.0);
-  fmt::print("  baseline:    {:.2f} s (curl {:.2f} s, sync {:.2f} s, openssl {:.2f} s)\n", baseline,
-             curl.seconds, flushed.seconds, hashed.seconds);
+  fmt::print("  install job: {:.2f} s, {:.2f} s of CPU ({}), peak resident memory {:.1f} MiB\n", ours.seconds,
+             ours.cpu_seconds, installed ? "installed" : "FAILED",
+             static_cast<double>(ours.peak_kib) / 1024.0);
+  fmt::print("  baseline:    {:.2f} s, {:.2f} s of CPU (curl {:.2f} s, sync {:.2f} s, openssl {:.2f} s)\n",
+             baseline, curl.cpu_seconds + flushed.cpu_seconds + hashed.cpu_seconds, curl.seconds,
+             flushed.seconds, hashed.seconds);
   fmt::print("  ratio:       {:.2f}\n", ours.seconds / baseline);
   fs::remove_all(folder);
 }
