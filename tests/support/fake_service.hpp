@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "proto/records.hpp"
@@ -49,6 +50,9 @@ class FakeService {
   // The signing key's public half as 64 hex digits, for the client under test.
   [[nodiscard]] const std::string& public_key() const { return key_.public_key_hex(); }
   [[nodiscard]] const SigningKey& key() const { return key_; }
+  // Signs with `key` from now on (a service whose key pair is kept in a file); answers served
+  // before stay signed with the earlier key.
+  void use_key(SigningKey key) { key_ = std::move(key); }
 
   // Answers `method` `target` (path and query, exactly) with `reply` every time, or with what
   // `handler` makes of each request (called on the service's thread). A later route for the

@@ -111,6 +111,21 @@ asio::awaitable<void> read_client(Ws& ws, WsSession& session) {
   }
 }
 
+// Looks for new texts ten times a second; ends once the connection has.
+template <class Ws>
+asio::awaitable<void> play_feed(Ws& ws, const WsFeed& feed) {
+  std::size_t next = feed.size();
+  while (ws.is_open()) {
+    for (const std::string& text : feed.since(next)) {
+      ws.text(true);
+      auto [error, written] = co_await ws.async_write(asio::buffer(text), kNoThrow);
+      if (error) co_return;
+      ++next;
+    }
+    co_await wait(std::chrono::milliseconds(100));
+  }
+}
+
 template <class Ws, class Stream>
 asio::awaitable<void> play(Ws& ws, Stream& stream, const std::vector<WsStep>& steps, WsSession& session) {
   for (const WsStep& step : steps) {
@@ -141,11 +156,30 @@ asio::awaitable<void> play(Ws& ws, Stream& stream, const std::vector<WsStep>& st
       case WsStep::Kind::kSilence:
         co_await wait(std::chrono::hours(24));
         co_return;
+      case WsStep::Kind::kFeed:
+        co_await play_feed(ws, *step.feed);
+        co_return;
     }
   }
 }
 
 }  // namespace
+
+void WsFeed::publish(std::string text) {
+  std::lock_guard lock(mutex_);
+  texts_.push_back(std::move(text));
+}
+
+std::size_t WsFeed::size() const {
+  std::lock_guard lock(mutex_);
+  return texts_.size();
+}
+
+std::vector<std::string> WsFeed::since(std::size_t from) const {
+  std::lock_guard lock(mutex_);
+  if (from >= texts_.size()) return {};
+  return {texts_.begin() + static_cast<std::ptrdiff_t>(from), texts_.end()};
+}
 
 WsScript WsScript::refuse(unsigned status) {
   return WsScript{Reply::api_error(status, "refused", "the event stream is refused"), {}, true};

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,6 +32,19 @@ namespace tarn::test {
 
 inline constexpr std::string_view kEventsPath = "/api/v1/events";
 
+// Texts published while connections listen: a service that pushes what happens as it happens.
+class WsFeed {
+ public:
+  void publish(std::string text);
+  [[nodiscard]] std::size_t size() const;
+  // The texts published from the `from`-th on (counted from 0).
+  [[nodiscard]] std::vector<std::string> since(std::size_t from) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> texts_;  // guarded by mutex_
+};
+
 // One thing the service does on an accepted connection.
 struct WsStep {
   enum class Kind : std::uint8_t {
@@ -41,10 +55,12 @@ struct WsStep {
     kDrop,     // the TCP connection closed without a closing handshake
     kReset,    // the TCP connection reset
     kSilence,  // nothing more, and the connection held open until the service stops
+    kFeed,     // every text published to `feed` from now on, until the connection ends
   };
   Kind kind = Kind::kText;
   std::string payload;
   std::uint16_t code = 1000;
+  std::shared_ptr<WsFeed> feed;
 
   static WsStep text(std::string payload) { return {Kind::kText, std::move(payload)}; }
   static WsStep binary(std::string payload) { return {Kind::kBinary, std::move(payload)}; }
@@ -53,6 +69,7 @@ struct WsStep {
   static WsStep drop() { return {Kind::kDrop}; }
   static WsStep reset() { return {Kind::kReset}; }
   static WsStep silence() { return {Kind::kSilence}; }
+  static WsStep listen(std::shared_ptr<WsFeed> feed) { return {Kind::kFeed, {}, 1000, std::move(feed)}; }
 };
 
 // What the service does with one upgrade request.

@@ -1,9 +1,11 @@
 #include "support/signing_key.hpp"
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 
 #include "proto/sha256.hpp"
@@ -15,15 +17,33 @@ struct SigningKey::Key {
   ~Key() { EVP_PKEY_free(pkey); }
 };
 
-SigningKey::SigningKey() : key_(std::make_unique<Key>()) {
-  key_->pkey = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
-  if (key_->pkey == nullptr) throw std::runtime_error("cannot make an Ed25519 key");
+std::unique_ptr<SigningKey::Key> SigningKey::fresh_key() {
+  auto key = std::make_unique<Key>();
+  key->pkey = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+  if (key->pkey == nullptr) throw std::runtime_error("cannot make an Ed25519 key");
+  return key;
+}
+
+SigningKey::SigningKey() : SigningKey(fresh_key()) {}
+
+SigningKey::SigningKey(std::unique_ptr<Key> key) : key_(std::move(key)) {
   std::array<std::uint8_t, 32> raw{};
   std::size_t size = raw.size();
   if (EVP_PKEY_get_raw_public_key(key_->pkey, raw.data(), &size) != 1 || size != raw.size()) {
     throw std::runtime_error("cannot read the Ed25519 public key");
   }
   public_key_hex_ = launcher_proto::to_hex(raw);
+}
+
+SigningKey SigningKey::read_pem(const std::filesystem::path& pem_file) {
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(pem_file.c_str(), "rb"), &std::fclose);
+  if (!file) throw std::runtime_error("cannot open the signing key " + pem_file.string());
+  auto key = std::make_unique<Key>();
+  key->pkey = PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr);
+  if (key->pkey == nullptr || EVP_PKEY_is_a(key->pkey, "ED25519") != 1) {
+    throw std::runtime_error("no Ed25519 private key in " + pem_file.string());
+  }
+  return SigningKey(std::move(key));
 }
 
 SigningKey::~SigningKey() = default;

@@ -2,6 +2,7 @@
 #ifndef TARN_TESTS_SUPPORT_SIGNING_KEY_HPP_
 #define TARN_TESTS_SUPPORT_SIGNING_KEY_HPP_
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@ class SigningKey {
  public:
   // A fresh key pair.
   SigningKey();
+  // The key pair whose private half `pem_file` holds (PEM, as `openssl genpkey -algorithm
+  // ed25519` writes it). Throws std::runtime_error when the file holds no Ed25519 key.
+  [[nodiscard]] static SigningKey read_pem(const std::filesystem::path& pem_file);
   ~SigningKey();
   SigningKey(SigningKey&&) noexcept;
   SigningKey& operator=(SigningKey&&) noexcept;
@@ -23,6 +27,8 @@ class SigningKey {
 
  private:
   struct Key;
+  explicit SigningKey(std::unique_ptr<Key> key);
+  static std::unique_ptr<Key> fresh_key();
   std::unique_ptr<Key> key_;
   std::string public_key_hex_;
 };
