@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,7 +27,33 @@ namespace {
 // wake-up about one click in three was lost.
 constexpr int kFramesPerWake = 3;
 
+// A worker that reports fast (a progress message every 100 ms and one per finished file) would
+// otherwise wake the window far more often than anyone can see; repaint requests are gathered so
+// that drawing starts at most this often, while input still draws at once.
+constexpr std::chrono::milliseconds kMinWakeInterval{100};
+
 using Clock = std::chrono::steady_clock;
+
+// Input that reached the window: counted by GLFW callbacks on the window thread only, so the loop
+// can tell a wake by input from one by a repaint request.
+std::uint64_t input_events = 0;
+
+void count_input() {
+  ++input_events;
+}
+
+// Set before the GUI's own callbacks, which call these after theirs.
+void watch_input(GLFWwindow* window) {
+  glfwSetCursorPosCallback(window, [](GLFWwindow*, double, double) { count_input(); });
+  glfwSetMouseButtonCallback(window, [](GLFWwindow*, int, int, int) { count_input(); });
+  glfwSetScrollCallback(window, [](GLFWwindow*, double, double) { count_input(); });
+  glfwSetKeyCallback(window, [](GLFWwindow*, int, int, int, int) { count_input(); });
+  glfwSetCharCallback(window, [](GLFWwindow*, unsigned int) { count_input(); });
+  glfwSetCursorEnterCallback(window, [](GLFWwindow*, int) { count_input(); });
+  glfwSetWindowFocusCallback(window, [](GLFWwindow*, int) { count_input(); });
+  glfwSetWindowSizeCallback(window, [](GLFWwindow*, int, int) { count_input(); });
+  glfwSetWindowRefreshCallback(window, [](GLFWwindow*) { count_input(); });
+}
 
 // The last error GLFW reported; any thread may report one.
 struct GlfwErrors {
@@ -143,6 +170,7 @@ std::expected<void, WindowError> open_window(const WindowOptions& options, Sessi
   theme::apply_style(scale);
   theme::load_fonts(scale);
 
+  watch_input(session.window);
   session.imgui_glfw = ImGui_ImplGlfw_InitForOpenGL(session.window, true);
   if (!session.imgui_glfw) return std::unexpected(toolkit_error("the window's input could not be set up"));
   session.imgui_gl = ImGui_ImplOpenGL3_Init("#version 130");
@@ -203,9 +231,21 @@ std::expected<void, WindowError> run_shell(const WindowOptions& options, const F
 
   std::optional<Clock::time_point> deadline;
   bool first = true;
+  Clock::time_point last_drawn = Clock::now();
   while (glfwWindowShouldClose(session.window) != GLFW_TRUE) {
-    if (!first) wait_for_events(deadline);
+    if (!first) {
+      const std::uint64_t input_before = input_events;
+      wait_for_events(deadline);
+      // Woken by repaint requests alone, soon after the last drawing: let more of them gather.
+      const Clock::time_point earliest = last_drawn + kMinWakeInterval;
+      const Clock::time_point until = deadline ? std::min(*deadline, earliest) : earliest;
+      while (input_events == input_before && Clock::now() < until &&
+             glfwWindowShouldClose(session.window) != GLFW_TRUE) {
+        wait_for_events(until);
+      }
+    }
     first = false;
+    last_drawn = Clock::now();
     deadline.reset();
     for (int i = 0; i < kFramesPerWake && glfwWindowShouldClose(session.window) != GLFW_TRUE; ++i) {
       if (i > 0) glfwPollEvents();
