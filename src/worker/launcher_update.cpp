@@ -78,7 +78,7 @@ std::expected<void, selfupdate::SelfUpdateError> install_release(
 bool Worker::apply_launcher_update(const launcher_proto::LauncherManifest& release) {
   if (!launcher_dir) return false;
   const fs::path& dir = *launcher_dir;
-  TARN_LOG_INFO(kLogTarget, "updating the launcher", logging::display("from", kRunningVersion),
+  TARN_LOG_INFO(kLogTarget, "updating the launcher", logging::text("from", kRunningVersion),
                 logging::display("to", release.version));
   ui.send(UiMessage{UiMessage::Status{fmt::format("Updating the launcher to {}...", release.version)}});
 
@@ -116,7 +116,7 @@ bool Worker::confirm_and_update_launcher(const launcher_proto::LauncherManifest&
   if (just_updated) {
     if (launcher_dir) {
       selfupdate::remove_confirmed_update(*launcher_dir, sleep);
-      TARN_LOG_INFO(kLogTarget, "launcher update confirmed", logging::display("version", kRunningVersion));
+      TARN_LOG_INFO(kLogTarget, "launcher update confirmed", logging::text("version", kRunningVersion));
     }
     just_updated = false;
   }

@@ -183,8 +183,9 @@ TEST(LauncherUpdate, ANewReleaseIsInstalledAndStartedAndTheWindowCloses) {
     EXPECT_EQ(files,
               (std::map<std::string, std::string>{{kExe, scene.program}, {kOld, "the running launcher"}}));
 
+    // The running version is passed as a text value, the release's as a display text.
     EXPECT_EQ(field_of(capture.with_message("updating the launcher"), "from"),
-              std::vector{running_version()});
+              std::vector{"\"" + running_version() + "\""});
     EXPECT_EQ(field_of(capture.with_message("updating the launcher"), "to"),
               std::vector<std::string>{"9.9.9-abcdef01"});
     const auto started = capture.with_message("new launcher started");
@@ -427,7 +428,7 @@ TEST(LauncherUpdate, AFreshUpdateIsConfirmedOnceTheServiceAnswers) {
   ASSERT_EQ(confirmed.size(), 1U);
   EXPECT_EQ(confirmed[0].level, logging::Level::kInfo);
   EXPECT_EQ(confirmed[0].target, "tarn_launcher::worker");
-  EXPECT_EQ(confirmed[0].field("version"), running_version());
+  EXPECT_EQ(confirmed[0].field("version"), "\"" + running_version() + "\"");
   EXPECT_EQ(test::request_lines(scene.service), joined({"GET /api/v1/launcher -"}, kSessionAndRefresh));
 }
 
