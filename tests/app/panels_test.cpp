@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_fixture.hpp"
@@ -189,6 +190,28 @@ TEST(LauncherAppUpdate, RepaintsEverySecondOnlyWhileALauncherUpdateWaits) {
   EXPECT_FALSE(ui.frame(f.app).repaint_delay());
   f.app.launcher_update = "0.2.0-1a2b3c4d";
   EXPECT_EQ(ui.frame(f.app).repaint_delay(), std::optional<std::chrono::nanoseconds>(1s));
+}
+
+TEST(LauncherAppUpdate, RepaintsEverySecondWhileTheGameRunsAndStopsOnceItHasEnded) {
+  test::TempDir dir;
+  test::write_file(dir / "builds" / "b-1" / "game.sh",
+                   "#!/bin/sh\nwhile [ ! -e quit ]; do sleep 0.02; done\n");
+  Headless ui;
+  AppFixture f(launcher_proto::InstallPaths{dir / "files", dir / "builds", dir / "current.txt"});
+  prepare_current(f.app);
+  f.app.start_game();
+  ASSERT_TRUE(f.app.game);
+  EXPECT_EQ(ui.frame(f.app).repaint_delay(), std::optional<std::chrono::nanoseconds>(1s));
+
+  test::write_file(dir / "builds" / "b-1" / "quit", "");
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  std::optional<std::chrono::nanoseconds> delay = 1s;
+  while (delay && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+    delay = ui.frame(f.app).repaint_delay();
+  }
+  EXPECT_FALSE(delay) << "still repainting after the game ended";
+  EXPECT_FALSE(f.app.game);
 }
 
 }  // namespace
