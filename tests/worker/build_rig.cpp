@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "proto/sha256.hpp"
 #include "support/service_json.hpp"
 
@@ -44,6 +46,12 @@ launcher_proto::BuildManifest BuildRig::publish(std::string build_id, const File
 
 std::filesystem::path BuildRig::store_file(const std::string& content) const {
   return paths().files / launcher_proto::sha256_hex(content);
+}
+
+void BuildRig::tick_clock() {
+  rig.worker.now = [at = std::make_shared<std::chrono::steady_clock::time_point>()] {
+    return *at += std::chrono::milliseconds(100);
+  };
 }
 
 std::size_t BuildRig::file_requests() const {

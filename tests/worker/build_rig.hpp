@@ -33,6 +33,8 @@ struct BuildRig {
 
   [[nodiscard]] const launcher_proto::InstallPaths& paths() const { return *rig.worker.paths; }
   [[nodiscard]] std::filesystem::path store_file(const std::string& content) const;
+  // From now on the progress clock moves 100 ms at every reading, so every chunk is reported.
+  void tick_clock();
   // How many GETs of store files the service has answered.
   [[nodiscard]] std::size_t file_requests() const;
 

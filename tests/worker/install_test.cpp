@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "build_rig.hpp"
@@ -142,6 +143,32 @@ TEST(Install, ARefusedTokenIsRenewedWithinTheAttempt) {
             "GET /api/v1/file/" + manifest.files[0].sha256 + " Bearer session-3");
 }
 
+// Each attempt renews once; when the renewal fails the window hears of it, and the refusal of the
+// token is what the attempt failed with.
+TEST(Install, AFailedRenewalLeavesTheRefusalAsTheAttemptsFailure) {
+  test::BuildRig rig;
+  const auto manifest = rig.publish("b-1", {{"game.exe", "good"}});
+  rig.service.require_session("GET", "/api/v1/file/" + manifest.files[0].sha256);
+  (void)rig.service.open_session();  // the worker's token is now stale
+  rig.service.route("POST", test::kSessionPath, Reply::api_error(500, "boom", "Boom"));
+  logging::Capture capture;
+
+  auto installed = rig.rig.worker.install(manifest, rig.paths(), {});
+
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error(), "The server ended the session. Try again.");
+  const UiMessage renewal_failed = test::error("The server refused the request: Boom");
+  EXPECT_EQ(rig.rig.drain(),
+            (std::vector<UiMessage>{renewal_failed, test::progress("Downloading file 1 of 1 (retry 1)", 0, 4),
+                                    renewal_failed, test::progress("Downloading file 1 of 1 (retry 2)", 0, 4),
+                                    renewal_failed, test::progress("Downloading file 1 of 1 (retry 3)", 0, 4),
+                                    renewal_failed}));
+  EXPECT_EQ(capture.with_message("session").size(), 4U);
+  const auto gave_up = capture.with_message("download failed");
+  ASSERT_EQ(gave_up.size(), 1U);
+  EXPECT_EQ(gave_up[0].field("error"), "server error 401 session_invalid: the session has ended");
+}
+
 TEST(Install, LeftoversAndAnOlderFolderOfTheSameBuildAreReplaced) {
   test::BuildRig rig;
   const auto manifest = rig.publish("b-1", {{"game.exe", "good"}});
@@ -193,6 +220,67 @@ TEST(Install, EndsWithPruning) {
   ASSERT_EQ(pruned.size(), 3U);
   EXPECT_EQ(pruned[2].field("removed"), "[\"b-1\"]");
   EXPECT_EQ(pruned[2].field("files"), "1");
+}
+
+// Every chunk of every reporter is sent here.
+TEST(Install, ProgressCountsFromTheFilesAlreadyFetchedAndFromZeroWhenVerifying) {
+  test::BuildRig rig;
+  rig.tick_clock();
+  const auto manifest = rig.publish("b-1", {{"game.exe", "run"}, {"data.bin", "level"}});
+
+  ASSERT_TRUE(rig.rig.worker.install(manifest, rig.paths(), {}));
+
+  EXPECT_EQ(
+      rig.rig.drain(),
+      (std::vector<UiMessage>{
+          test::progress("Downloading file 1 of 2", 3, 8), test::progress("Downloading file 1 of 2", 3, 8),
+          test::progress("Downloading file 2 of 2", 8, 8), test::progress("Downloading file 2 of 2", 8, 8),
+          test::progress("Verifying files", 0, 8), test::progress("Verifying files", 3, 8),
+          test::progress("Verifying files", 8, 8)}));
+
+  // Everything is in the store now: installing again fetches nothing and replaces the folder.
+  const std::size_t fetched = rig.file_requests();
+  ASSERT_TRUE(rig.rig.worker.install(manifest, rig.paths(), {}));
+  EXPECT_EQ(rig.rig.drain(), (std::vector<UiMessage>{test::progress("Verifying files", 0, 8),
+                                                     test::progress("Verifying files", 3, 8),
+                                                     test::progress("Verifying files", 8, 8)}));
+  EXPECT_EQ(rig.file_requests(), fetched);
+  EXPECT_EQ(folder_names(rig.paths().builds), (std::vector<std::string>{"b-1", "b-1.manifest.json"}));
+}
+
+// current.txt names a build only once its folder and stored manifest are in place, and an
+// install that could not record its build prunes nothing.
+TEST(Install, AFailedWriteOfTheStoredManifestOrOfCurrentTxtEndsTheInstall) {
+  const struct {
+    const char* name;
+    bool manifest_written;
+  } cases[] = {{"stored manifest", false}, {"current.txt", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::BuildRig rig;
+    const auto manifest = rig.publish("b-2", {{"game.exe", "good"}});
+    test::write_file(rig.paths().current, "b-1");
+    test::write_file(rig.paths().builds / ".tmp-b-0" / "left.txt", "left over");
+    const fs::path target =
+        c.manifest_written ? rig.paths().current : rig.paths().builds / "b-2.manifest.json";
+    // A folder where the write's temporary file goes.
+    const fs::path blocked = fs::path(target).replace_extension("tmp");
+    test::write_file(blocked / "in the way", "");
+    logging::Capture capture;
+
+    auto installed = rig.rig.worker.install(manifest, rig.paths(), {});
+
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error(), fmt::format("Installing failed: writing {}: {}", blocked.string(),
+                                             std::make_error_code(std::errc::is_a_directory).message()));
+    EXPECT_EQ(test::read_file(rig.paths().builds / "b-2" / "game.exe"), "good");
+    EXPECT_EQ(fs::exists(rig.paths().builds / "b-2.manifest.json"), c.manifest_written);
+    EXPECT_EQ(test::read_file(rig.paths().current), "b-1");
+    EXPECT_TRUE(fs::exists(rig.paths().builds / ".tmp-b-0"));  // not pruned
+    EXPECT_TRUE(capture.with_message("pruned").empty());
+    EXPECT_TRUE(capture.with_message("installed").empty());
+    EXPECT_TRUE(capture.with_message("assembling the build").empty());
+  }
 }
 
 TEST(RemoveStoreFile, RemovesOnlyWhatADigestNames) {

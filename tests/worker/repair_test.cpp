@@ -38,6 +38,24 @@ TEST(Repair, AllFilesIntactNeedsNoRefresh) {
   EXPECT_EQ(rig.service.requests().size(), before);
 }
 
+// Every hashed chunk is reported; a file of another size is not hashed and adds nothing.
+TEST(Repair, TheCheckReportsTheBytesItHashed) {
+  Installed rig;
+  rig.tick_clock();
+  rig.rig.worker.handle(Job{Job::Repair{}});
+  EXPECT_EQ(
+      rig.rig.drain(),
+      (std::vector<UiMessage>{status("Checking every file..."), test::progress("Checking files", 12, 22),
+                              test::progress("Checking files", 22, 22), status("All game files are OK.")}));
+
+  test::write_file(rig.paths().builds / "b-1" / "game.exe", "run");
+  rig.rig.worker.handle(Job{Job::Repair{}});
+  const auto messages = rig.rig.drain();
+  ASSERT_GE(messages.size(), 3U);
+  EXPECT_EQ(messages[1], test::progress("Checking files", 10, 22));
+  EXPECT_EQ(messages[2], status("Repairing 1 file(s)..."));
+}
+
 TEST(Repair, ADeletedFileIsFetchedAgain) {
   Installed rig;
   fs::remove(rig.paths().builds / "b-1" / "data/level.bin");
