@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -165,7 +166,8 @@ TEST_F(CrashTest, KilledAsTheBuildMovesIntoPlace) {
         }
         ended = true;
       });
-      while (!ended && !fs::exists(data.path() / appears)) std::this_thread::yield();
+      while (!ended && !fs::exists(data.path() / appears))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       child.kill();
       drain.join();
     }
