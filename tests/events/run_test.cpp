@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +63,22 @@ class Sleeper {
   mutable std::mutex mutex_;
   std::vector<std::chrono::milliseconds> slices_;
   std::map<std::size_t, std::chrono::milliseconds> waits_;
+};
+
+// Sets the stop flag after half a minute unless it is destroyed first, so a loop that would hang
+// ends and its test fails instead.
+class Watchdog {
+ public:
+  explicit Watchdog(StopFlag stop)
+      : thread_([stop = std::move(stop)](std::stop_token done) mutable {
+          std::mutex mutex;
+          std::condition_variable_any woken;
+          std::unique_lock lock(mutex);
+          if (!woken.wait_for(lock, done, 30s, [] { return false; })) stop.set();
+        }) {}
+
+ private:
+  std::jthread thread_;
 };
 
 class RunTest : public testing::Test {
@@ -157,6 +175,56 @@ TEST_F(RunTest, ARefusedTokenIsReportedAndNotTriedAgainUntilTheSlotChanges) {
     EXPECT_EQ(field_values("event stream refused the session token", "status").back(),
               std::to_string(status));
     EXPECT_TRUE(capture_.with_message("event stream connect failed").empty());
+  }
+}
+
+TEST_F(RunTest, AClosingTheServiceStartsEndsWithinTheBoundAndTheNextConnectionComesASecondLater) {
+  using Transport = FakeService::Transport;
+  struct Case {
+    std::string name;
+    Transport transport;
+    std::vector<WsStep> steps;
+    std::vector<std::string> read_failures;
+  };
+  const std::string bad_utf8 = "The WebSocket frame payload was not valid utf8";
+  const Case cases[] = {
+      {"close frame, then silence", Transport::kPlain, {WsStep::bare_close(), WsStep::silence()}, {}},
+      {"close frame, then silence over TLS", Transport::kTls, {WsStep::bare_close(), WsStep::silence()}, {}},
+      {"invalid text, then silence", Transport::kPlain, {WsStep::invalid_text(), WsStep::silence()}, {bad_utf8}},
+      {"invalid text, then silence over TLS", Transport::kTls, {WsStep::invalid_text(), WsStep::silence()},
+       {bad_utf8}},
+      {"close frame, then a reset once answered", Transport::kPlain,
+       {WsStep::bare_close(), WsStep::await_client(), WsStep::reset()}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeService service(c.transport);
+    service.websocket().next(WsScript{.answer = std::nullopt, .steps = c.steps, .read_client = false});
+    StopFlag stop;
+    stop_ = stop;
+    const std::size_t before = capture_.records().size();
+    slot_.replace(std::string(kToken));
+    Sleeper sleeper(stop, 4);
+    sleeper.epoch = [&] { return service.websocket().requests().size(); };
+    ConnectOptions connect = trusting(service);
+    connect.closing = 100ms;
+    Watchdog watchdog(stop);
+
+    run_against(service.url(), sleeper, connect);
+
+    EXPECT_EQ(sleeper.waits(), (std::map<std::size_t, std::chrono::milliseconds>{{1, 1s}}));
+    std::vector<std::string> expected = {"event stream connected"};
+    std::vector<std::string> failures;
+    for (std::size_t i = 0; i < c.read_failures.size(); ++i) expected.emplace_back("event stream read failed");
+    expected.emplace_back("event stream closed");
+    std::vector<std::string> seen;
+    const auto records = capture_.records();
+    for (std::size_t i = before; i < records.size(); ++i) {
+      seen.push_back(records[i].message);
+      if (records[i].message == "event stream read failed") failures.push_back(records[i].field("error").value_or("-"));
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(failures, c.read_failures);
   }
 }
 
