@@ -93,7 +93,9 @@ void run(SignalHandler handler, std::string base, service::SessionSlot slot, Sto
                         logging::number("status", failure.status));
           handler(StreamSignal(TokenRefused{}));
           refused = token;
-          continue;
+          // Backs off like any failed attempt: a service that refuses every token would
+          // otherwise be asked for a new session every second.
+          break;
         case ConnectFailure::Kind::kFailed:
           TARN_LOG_WARN(kTarget, "event stream connect failed", logging::display("error", failure.text),
                         logging::number("retry_s", retry_s));

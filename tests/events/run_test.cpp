@@ -178,6 +178,53 @@ TEST_F(RunTest, ARefusedTokenIsReportedAndNotTriedAgainUntilTheSlotChanges) {
   }
 }
 
+TEST_F(RunTest, RefusalsBackOffLikeOtherFailedAttemptsAndAnOpenedConnectionResetsTheWait) {
+  FakeService service;
+  for (const unsigned status : {500U, 401U, 403U}) service.websocket().next(WsScript::refuse(status));
+  service.websocket().next(WsScript::accept({WsStep::close()}));
+  for (const unsigned status : {401U, 500U}) service.websocket().next(WsScript::refuse(status));
+  slot_.replace(std::string(kToken));
+  Sleeper sleeper(stop_, (1 + 2 + 4 + 1 + 2 + 4) * 4);
+  sleeper.epoch = [&] { return service.websocket().requests().size(); };
+  // The worker's part: every refusal gets a new session at once.
+  int renewals = 0;
+  Watchdog watchdog(stop_);
+
+  run(
+      [&](StreamSignal signal) {
+        signals_.push_back(std::move(signal));
+        slot_.replace("s3cret-" + std::to_string(++renewals));
+      },
+      service.url(), slot_, stop_, RunOptions{.connect = {}, .sleep = sleeper.sleep()});
+
+  EXPECT_EQ(sleeper.waits(), (std::map<std::size_t, std::chrono::milliseconds>{
+                                 {1, 1s}, {2, 2s}, {3, 4s}, {4, 1s}, {5, 2s}, {6, 4s}}));
+  EXPECT_EQ(service.websocket().requests().size(), 6U);
+  EXPECT_EQ(signals_, (std::vector<StreamSignal>{TokenRefused{}, TokenRefused{}, TokenRefused{}}));
+  EXPECT_EQ(field_values("event stream refused the session token", "status"),
+            (std::vector<std::string>{"401", "403", "401"}));
+  EXPECT_EQ(field_values("event stream refused the session token", "retry_s"),
+            (std::vector<std::string>{"-", "-", "-"}));
+  EXPECT_EQ(field_values("event stream connect failed", "retry_s"), (std::vector<std::string>{"1", "4"}));
+}
+
+TEST_F(RunTest, ARefusingServiceIsAskedWithNewTokensNoMoreOftenThanTheBackOffAllows) {
+  FakeService service;
+  service.websocket().always(WsScript::refuse(401));
+  slot_.replace(std::string(kToken));
+  Sleeper sleeper(stop_, (1 + 2 + 4 + 8 + 16 + 30 + 30) * 4);
+  sleeper.epoch = [&] { return service.websocket().requests().size(); };
+  int renewals = 0;
+  Watchdog watchdog(stop_);
+
+  run([&](StreamSignal) { slot_.replace("s3cret-" + std::to_string(++renewals)); }, service.url(), slot_,
+      stop_, RunOptions{.connect = {}, .sleep = sleeper.sleep()});
+
+  EXPECT_EQ(sleeper.waits(), (std::map<std::size_t, std::chrono::milliseconds>{
+                                 {1, 1s}, {2, 2s}, {3, 4s}, {4, 8s}, {5, 16s}, {6, 30s}, {7, 30s}}));
+  EXPECT_EQ(renewals, 7);
+}
+
 TEST_F(RunTest, AClosingTheServiceStartsEndsWithinTheBoundAndTheNextConnectionComesASecondLater) {
   using Transport = FakeService::Transport;
   struct Case {
