@@ -102,7 +102,8 @@ asio::awaitable<Hop> upgrade(Ws& ws, tcp::resolver& resolver, const WsAddress& t
   if (!upgrade_error) co_return Hop{};
   // A refusal is told by its status alone: its body may be too large for the client to read.
   const bool declined = upgrade_error == websocket::error::upgrade_declined;
-  const unsigned status = declined ? response.result_int() : detail::status_in_head(transport.head).value_or(0);
+  const unsigned status =
+      declined ? response.result_int() : detail::status_in_head(transport.head).value_or(0);
   if (status == 401 || status == 403) {
     co_return Hop{.failure =
                       ConnectFailure{.kind = ConnectFailure::Kind::kRefused, .status = status, .text = {}}};

@@ -41,8 +41,8 @@ struct ConnectFailure {
 struct TextMessage {
   std::string text;
 };
-struct OtherMessage {};     // a binary message; pings and pongs are answered or dropped by the client
-struct NothingYet {};       // no message complete yet; the read stays pending for the next turn
+struct OtherMessage {};  // a binary message; pings and pongs are answered or dropped by the client
+struct NothingYet {};    // no message complete yet; the read stays pending for the next turn
 // The service's close frame, which the client has answered; the closing handshake that follows
 // ends within the closing bound, and however it ends, this is the outcome.
 struct ClosedByService {};

@@ -6,6 +6,7 @@
 #ifndef TARN_EVENTS_WS_TRANSPORT_HPP_
 #define TARN_EVENTS_WS_TRANSPORT_HPP_
 
+#include <algorithm>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/compose.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -13,7 +14,6 @@
 #include <boost/beast/core/role.hpp>
 #include <boost/beast/core/stream_traits.hpp>
 #include <boost/beast/websocket/teardown.hpp>
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -126,7 +126,7 @@ class BoundedTeardown {
 template <class Next, class Handler>
 void async_teardown(boost::beast::role_type role, WsTransport<Next>& transport, Handler&& handler) {
   boost::asio::async_compose<Handler, void(boost::beast::error_code)>(BoundedTeardown<Next>(role, transport),
-                                                                    handler, transport);
+                                                                      handler, transport);
 }
 
 }  // namespace tarn::events::detail

@@ -86,9 +86,10 @@ TEST_P(ConnectionTest, TellsARefusedTokenFromOtherFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.status << " with a body of " << c.body_size);
     if (c.body_size > 0) {
-      service.websocket().next(WsScript{.answer = test::Reply{.status = c.status, .body = std::string(c.body_size, 'x')},
-                                        .steps = {},
-                                        .read_client = true});
+      service.websocket().next(
+          WsScript{.answer = test::Reply{.status = c.status, .body = std::string(c.body_size, 'x')},
+                   .steps = {},
+                   .read_client = true});
     } else {
       service.websocket().next(WsScript::refuse(c.status));
     }

@@ -237,11 +237,18 @@ TEST_F(RunTest, AClosingTheServiceStartsEndsWithinTheBoundAndTheNextConnectionCo
   const Case cases[] = {
       {"close frame, then silence", Transport::kPlain, {WsStep::bare_close(), WsStep::silence()}, {}},
       {"close frame, then silence over TLS", Transport::kTls, {WsStep::bare_close(), WsStep::silence()}, {}},
-      {"invalid text, then silence", Transport::kPlain, {WsStep::invalid_text(), WsStep::silence()}, {bad_utf8}},
-      {"invalid text, then silence over TLS", Transport::kTls, {WsStep::invalid_text(), WsStep::silence()},
+      {"invalid text, then silence",
+       Transport::kPlain,
+       {WsStep::invalid_text(), WsStep::silence()},
        {bad_utf8}},
-      {"close frame, then a reset once answered", Transport::kPlain,
-       {WsStep::bare_close(), WsStep::await_client(), WsStep::reset()}, {}},
+      {"invalid text, then silence over TLS",
+       Transport::kTls,
+       {WsStep::invalid_text(), WsStep::silence()},
+       {bad_utf8}},
+      {"close frame, then a reset once answered",
+       Transport::kPlain,
+       {WsStep::bare_close(), WsStep::await_client(), WsStep::reset()},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,13 +269,15 @@ TEST_F(RunTest, AClosingTheServiceStartsEndsWithinTheBoundAndTheNextConnectionCo
     EXPECT_EQ(sleeper.waits(), (std::map<std::size_t, std::chrono::milliseconds>{{1, 1s}}));
     std::vector<std::string> expected = {"event stream connected"};
     std::vector<std::string> failures;
-    for (std::size_t i = 0; i < c.read_failures.size(); ++i) expected.emplace_back("event stream read failed");
+    for (std::size_t i = 0; i < c.read_failures.size(); ++i)
+      expected.emplace_back("event stream read failed");
     expected.emplace_back("event stream closed");
     std::vector<std::string> seen;
     const auto records = capture_.records();
     for (std::size_t i = before; i < records.size(); ++i) {
       seen.push_back(records[i].message);
-      if (records[i].message == "event stream read failed") failures.push_back(records[i].field("error").value_or("-"));
+      if (records[i].message == "event stream read failed")
+        failures.push_back(records[i].field("error").value_or("-"));
     }
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(failures, c.read_failures);

@@ -165,7 +165,7 @@ asio::awaitable<void> play(Ws& ws, Stream& stream, const std::vector<WsStep>& st
         if (error) co_return;
         break;
       }
-      case WsStep::Kind::kAwaitClient: {
+      case WsStep::Kind::kAwait: {
         char byte = 0;
         auto [error, size] = co_await stream.async_read_some(asio::buffer(&byte, 1), kNoThrow);
         if (error) co_return;

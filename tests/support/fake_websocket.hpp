@@ -57,7 +57,7 @@ struct WsStep {
     kSilence,  // nothing more, and the connection held open until the service stops
     kFeed,     // every text published to `feed` from now on, until the connection ends
     kRaw,      // `payload` written as it is under the WebSocket layer: frames the stream would not send
-    kAwaitClient,  // until the client sends anything (read under the WebSocket layer)
+    kAwait,    // until the client sends anything (read under the WebSocket layer)
   };
   Kind kind = Kind::kText;
   std::string payload;
@@ -78,7 +78,7 @@ struct WsStep {
   static WsStep bare_close(std::uint16_t code = 1000);
   // A text frame whose payload is not UTF-8, which a client must refuse.
   static WsStep invalid_text();
-  static WsStep await_client() { return {Kind::kAwaitClient}; }
+  static WsStep await_client() { return {Kind::kAwait}; }
 };
 
 // What the service does with one upgrade request.
