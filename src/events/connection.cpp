@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "events/ws_address.hpp"
+#include "events/ws_transport.hpp"
 #include "platform/socket_timeout.hpp"
 
 namespace tarn::events {
@@ -33,15 +34,13 @@ namespace ssl = asio::ssl;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
-using PlainWs = websocket::stream<beast::tcp_stream>;
-using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+using PlainWs = websocket::stream<detail::WsTransport<beast::tcp_stream>>;
+using TlsWs = websocket::stream<detail::WsTransport<beast::ssl_stream<beast::tcp_stream>>>;
 
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 constexpr int kMaxRedirects = 3;
 // How long the stop flag may go unseen while connecting.
 constexpr std::chrono::milliseconds kStopCheck(250);
-// Bounds Beast's own closing handshakes (after the service's close frame, or a failed read).
-constexpr std::chrono::seconds kClosingHandshake(1);
 
 ConnectFailure failed(std::string text) {
   return ConnectFailure{.kind = ConnectFailure::Kind::kFailed, .status = 0, .text = std::move(text)};
@@ -84,7 +83,7 @@ asio::awaitable<Hop> upgrade(Ws& ws, tcp::resolver& resolver, const WsAddress& t
   if (connect_error) co_return Hop{.failure = failed("connecting: " + connect_error.message())};
 
   if constexpr (std::is_same_v<Ws, TlsWs>) {
-    auto& tls = ws.next_layer();
+    auto& tls = ws.next_layer().next_layer();
     // SNI names a host; an IP address is never sent as a server name.
     if (!to.host_is_ip() && SSL_set_tlsext_host_name(tls.native_handle(), to.host.c_str()) != 1) {
       co_return Hop{.failure = failed("setting the TLS server name")};
@@ -96,16 +95,20 @@ asio::awaitable<Hop> upgrade(Ws& ws, tcp::resolver& resolver, const WsAddress& t
   }
 
   websocket::response_type response;
+  auto& transport = ws.next_layer();
+  transport.noting_head = true;
   auto [upgrade_error] = co_await ws.async_handshake(response, to.host_header(), to.target, kNoThrow);
+  transport.noting_head = false;
   if (!upgrade_error) co_return Hop{};
-  if (upgrade_error != websocket::error::upgrade_declined) {
-    co_return Hop{.failure = failed("upgrade: " + upgrade_error.message())};
-  }
-  const unsigned status = response.result_int();
+  // A refusal is told by its status alone: its body may be too large for the client to read.
+  const bool declined = upgrade_error == websocket::error::upgrade_declined;
+  const unsigned status =
+      declined ? response.result_int() : detail::status_in_head(transport.head).value_or(0);
   if (status == 401 || status == 403) {
     co_return Hop{.failure =
                       ConnectFailure{.kind = ConnectFailure::Kind::kRefused, .status = status, .text = {}}};
   }
+  if (!declined) co_return Hop{.failure = failed("upgrade: " + upgrade_error.message())};
   if (is_redirect(status)) co_return Hop{.location = std::string(response[http::field::location])};
   co_return Hop{.failure =
                     failed(fmt::format("the service answered {} instead of switching protocols", status))};
@@ -124,6 +127,7 @@ struct Connection::State {
   beast::flat_buffer buffer;
   bool read_pending = false;
   std::optional<beast::error_code> read_result;
+  bool close_received = false;  // the service's close frame has arrived
 
   ~State() { drop(); }
 
@@ -227,9 +231,13 @@ std::expected<Connection, ConnectFailure> Connection::open(std::string_view url,
   }
   if (failure) return std::unexpected(std::move(*failure));
 
-  state->with_ws([](auto& ws) {
+  state->with_ws([&options, &s = *state](auto& ws) {
     ws.read_message_max(kMessageLimit);
-    ws.set_option(websocket::stream_base::timeout{.handshake_timeout = kClosingHandshake,
+    ws.next_layer().closing_bound = options.closing;
+    ws.control_callback([&s](websocket::frame_type kind, beast::string_view) {
+      if (kind == websocket::frame_type::close) s.close_received = true;
+    });
+    ws.set_option(websocket::stream_base::timeout{.handshake_timeout = options.closing,
                                                   .idle_timeout = websocket::stream_base::none(),
                                                   .keep_alive_pings = false});
   });
@@ -257,7 +265,8 @@ ReadOutcome Connection::read(std::chrono::milliseconds turn) {
   s.run_until([&s] { return s.read_result.has_value(); }, Clock::now() + turn);
   if (!s.read_result) return NothingYet{};
   const beast::error_code error = *std::exchange(s.read_result, std::nullopt);
-  if (error == websocket::error::closed) return ClosedByService{};
+  // Whatever befalls the closing handshake after the service's close frame, it ends as that close.
+  if (error == websocket::error::closed || (error && s.close_received)) return ClosedByService{};
   if (error) return ReadFailed{error.message()};
   if (!s.with_ws([](auto& ws) { return ws.got_text(); })) return OtherMessage{};
   return TextMessage{beast::buffers_to_string(s.buffer.data())};

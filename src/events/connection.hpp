@@ -22,6 +22,8 @@ struct ConnectOptions {
   std::optional<std::filesystem::path> ca_file;
   // Bounds the whole connect: resolving, TCP, TLS, the upgrade and every redirect.
   std::chrono::milliseconds timeout = std::chrono::seconds(10);
+  // Bounds each closing handshake, whichever side starts it, from its close frame on.
+  std::chrono::milliseconds closing = std::chrono::seconds(1);
 };
 
 struct ConnectFailure {
@@ -39,9 +41,11 @@ struct ConnectFailure {
 struct TextMessage {
   std::string text;
 };
-struct OtherMessage {};     // a binary message; pings and pongs are answered or dropped by the client
-struct NothingYet {};       // no message complete yet; the read stays pending for the next turn
-struct ClosedByService {};  // the service's close frame, which the client has answered
+struct OtherMessage {};  // a binary message; pings and pongs are answered or dropped by the client
+struct NothingYet {};    // no message complete yet; the read stays pending for the next turn
+// The service's close frame, which the client has answered; the closing handshake that follows
+// ends within the closing bound, and however it ends, this is the outcome.
+struct ClosedByService {};
 struct ReadFailed {
   std::string text;
 };

@@ -39,14 +39,15 @@ void handle_text(const std::string& text, SignalHandler& handler) {
 }
 
 // One connection that opened, from its first read until it is dropped.
-void follow(Connection connection, const StopFlag& stop, SignalHandler& handler) {
+void follow(Connection connection, const StopFlag& stop, SignalHandler& handler,
+            std::chrono::milliseconds closing) {
   TARN_LOG_INFO(kTarget, "event stream connected");
   if (const std::error_code error = connection.set_receive_timeout(kReadTurn)) {
     TARN_LOG_WARN(kTarget, "could not set the event stream read timeout",
                   logging::display("error", error.message()));
   }
   read_stream(connection, stop, handler);
-  if (auto problem = connection.close()) {
+  if (auto problem = connection.close(closing)) {
     TARN_LOG_DEBUG(kTarget, "closing event stream", logging::display("error", *problem));
   }
   TARN_LOG_INFO(kTarget, "event stream closed");
@@ -80,7 +81,7 @@ void run(SignalHandler handler, std::string base, service::SessionSlot slot, Sto
     }
     auto connection = Connection::open(stream_url(base, *token), stop, options.connect);
     if (connection) {
-      follow(std::move(*connection), stop, handler);
+      follow(std::move(*connection), stop, handler, options.connect.closing);
       retry_s = 1;
     } else {
       const ConnectFailure& failure = connection.error();
@@ -92,7 +93,9 @@ void run(SignalHandler handler, std::string base, service::SessionSlot slot, Sto
                         logging::number("status", failure.status));
           handler(StreamSignal(TokenRefused{}));
           refused = token;
-          continue;
+          // Backs off like any failed attempt: a service that refuses every token would
+          // otherwise be asked for a new session every second.
+          break;
         case ConnectFailure::Kind::kFailed:
           TARN_LOG_WARN(kTarget, "event stream connect failed", logging::display("error", failure.text),
                         logging::number("retry_s", retry_s));

@@ -71,16 +71,28 @@ TEST_P(ConnectionTest, TellsARefusedTokenFromOtherFailures) {
   struct Case {
     unsigned status;
     ConnectFailure::Kind kind;
+    std::size_t body_size = 0;  // instead of the service's error body
   };
+  // A body larger than the client reads does not hide the refusal: the status decides.
+  constexpr std::size_t kHugeBody = 9 * 1024 * 1024;
   const Case cases[] = {{401, ConnectFailure::Kind::kRefused},
                         {403, ConnectFailure::Kind::kRefused},
                         {404, ConnectFailure::Kind::kFailed},
-                        {500, ConnectFailure::Kind::kFailed}};
+                        {500, ConnectFailure::Kind::kFailed},
+                        {401, ConnectFailure::Kind::kRefused, kHugeBody},
+                        {403, ConnectFailure::Kind::kRefused, kHugeBody}};
   FakeService service(GetParam());
   StopFlag stop;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.status);
-    service.websocket().next(WsScript::refuse(c.status));
+    SCOPED_TRACE(testing::Message() << c.status << " with a body of " << c.body_size);
+    if (c.body_size > 0) {
+      service.websocket().next(
+          WsScript{.answer = test::Reply{.status = c.status, .body = std::string(c.body_size, 'x')},
+                   .steps = {},
+                   .read_client = true});
+    } else {
+      service.websocket().next(WsScript::refuse(c.status));
+    }
     auto connection = Connection::open(stream_url(service.url(), "t"), stop, trusting(service));
     ASSERT_FALSE(connection.has_value());
     EXPECT_EQ(connection.error().kind, c.kind);

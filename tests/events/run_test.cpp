@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +63,22 @@ class Sleeper {
   mutable std::mutex mutex_;
   std::vector<std::chrono::milliseconds> slices_;
   std::map<std::size_t, std::chrono::milliseconds> waits_;
+};
+
+// Sets the stop flag after half a minute unless it is destroyed first, so a loop that would hang
+// ends and its test fails instead.
+class Watchdog {
+ public:
+  explicit Watchdog(StopFlag stop)
+      : thread_([stop = std::move(stop)](std::stop_token done) mutable {
+          std::mutex mutex;
+          std::condition_variable_any woken;
+          std::unique_lock lock(mutex);
+          if (!woken.wait_for(lock, done, 30s, [] { return false; })) stop.set();
+        }) {}
+
+ private:
+  std::jthread thread_;
 };
 
 class RunTest : public testing::Test {
@@ -157,6 +175,112 @@ TEST_F(RunTest, ARefusedTokenIsReportedAndNotTriedAgainUntilTheSlotChanges) {
     EXPECT_EQ(field_values("event stream refused the session token", "status").back(),
               std::to_string(status));
     EXPECT_TRUE(capture_.with_message("event stream connect failed").empty());
+  }
+}
+
+TEST_F(RunTest, RefusalsBackOffLikeOtherFailedAttemptsAndAnOpenedConnectionResetsTheWait) {
+  FakeService service;
+  for (const unsigned status : {500U, 401U, 403U}) service.websocket().next(WsScript::refuse(status));
+  service.websocket().next(WsScript::accept({WsStep::close()}));
+  for (const unsigned status : {401U, 500U}) service.websocket().next(WsScript::refuse(status));
+  slot_.replace(std::string(kToken));
+  Sleeper sleeper(stop_, (1 + 2 + 4 + 1 + 2 + 4) * 4);
+  sleeper.epoch = [&] { return service.websocket().requests().size(); };
+  // The worker's part: every refusal gets a new session at once.
+  int renewals = 0;
+  Watchdog watchdog(stop_);
+
+  run(
+      [&](StreamSignal signal) {
+        signals_.push_back(std::move(signal));
+        slot_.replace("s3cret-" + std::to_string(++renewals));
+      },
+      service.url(), slot_, stop_, RunOptions{.connect = {}, .sleep = sleeper.sleep()});
+
+  EXPECT_EQ(sleeper.waits(), (std::map<std::size_t, std::chrono::milliseconds>{
+                                 {1, 1s}, {2, 2s}, {3, 4s}, {4, 1s}, {5, 2s}, {6, 4s}}));
+  EXPECT_EQ(service.websocket().requests().size(), 6U);
+  EXPECT_EQ(signals_, (std::vector<StreamSignal>{TokenRefused{}, TokenRefused{}, TokenRefused{}}));
+  EXPECT_EQ(field_values("event stream refused the session token", "status"),
+            (std::vector<std::string>{"401", "403", "401"}));
+  EXPECT_EQ(field_values("event stream refused the session token", "retry_s"),
+            (std::vector<std::string>{"-", "-", "-"}));
+  EXPECT_EQ(field_values("event stream connect failed", "retry_s"), (std::vector<std::string>{"1", "4"}));
+}
+
+TEST_F(RunTest, ARefusingServiceIsAskedWithNewTokensNoMoreOftenThanTheBackOffAllows) {
+  FakeService service;
+  service.websocket().always(WsScript::refuse(401));
+  slot_.replace(std::string(kToken));
+  Sleeper sleeper(stop_, (1 + 2 + 4 + 8 + 16 + 30 + 30) * 4);
+  sleeper.epoch = [&] { return service.websocket().requests().size(); };
+  int renewals = 0;
+  Watchdog watchdog(stop_);
+
+  run([&](StreamSignal) { slot_.replace("s3cret-" + std::to_string(++renewals)); }, service.url(), slot_,
+      stop_, RunOptions{.connect = {}, .sleep = sleeper.sleep()});
+
+  EXPECT_EQ(sleeper.waits(), (std::map<std::size_t, std::chrono::milliseconds>{
+                                 {1, 1s}, {2, 2s}, {3, 4s}, {4, 8s}, {5, 16s}, {6, 30s}, {7, 30s}}));
+  EXPECT_EQ(renewals, 7);
+}
+
+TEST_F(RunTest, AClosingTheServiceStartsEndsWithinTheBoundAndTheNextConnectionComesASecondLater) {
+  using Transport = FakeService::Transport;
+  struct Case {
+    std::string name;
+    Transport transport;
+    std::vector<WsStep> steps;
+    std::vector<std::string> read_failures;
+  };
+  const std::string bad_utf8 = "The WebSocket frame payload was not valid utf8";
+  const Case cases[] = {
+      {"close frame, then silence", Transport::kPlain, {WsStep::bare_close(), WsStep::silence()}, {}},
+      {"close frame, then silence over TLS", Transport::kTls, {WsStep::bare_close(), WsStep::silence()}, {}},
+      {"invalid text, then silence",
+       Transport::kPlain,
+       {WsStep::invalid_text(), WsStep::silence()},
+       {bad_utf8}},
+      {"invalid text, then silence over TLS",
+       Transport::kTls,
+       {WsStep::invalid_text(), WsStep::silence()},
+       {bad_utf8}},
+      {"close frame, then a reset once answered",
+       Transport::kPlain,
+       {WsStep::bare_close(), WsStep::await_client(), WsStep::reset()},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeService service(c.transport);
+    service.websocket().next(WsScript{.answer = std::nullopt, .steps = c.steps, .read_client = false});
+    StopFlag stop;
+    stop_ = stop;
+    const std::size_t before = capture_.records().size();
+    slot_.replace(std::string(kToken));
+    Sleeper sleeper(stop, 4);
+    sleeper.epoch = [&] { return service.websocket().requests().size(); };
+    ConnectOptions connect = trusting(service);
+    connect.closing = 100ms;
+    Watchdog watchdog(stop);
+
+    run_against(service.url(), sleeper, connect);
+
+    EXPECT_EQ(sleeper.waits(), (std::map<std::size_t, std::chrono::milliseconds>{{1, 1s}}));
+    std::vector<std::string> expected = {"event stream connected"};
+    std::vector<std::string> failures;
+    for (std::size_t i = 0; i < c.read_failures.size(); ++i)
+      expected.emplace_back("event stream read failed");
+    expected.emplace_back("event stream closed");
+    std::vector<std::string> seen;
+    const auto records = capture_.records();
+    for (std::size_t i = before; i < records.size(); ++i) {
+      seen.push_back(records[i].message);
+      if (records[i].message == "event stream read failed")
+        failures.push_back(records[i].field("error").value_or("-"));
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(failures, c.read_failures);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/ssl.hpp>
@@ -159,6 +160,17 @@ asio::awaitable<void> play(Ws& ws, Stream& stream, const std::vector<WsStep>& st
       case WsStep::Kind::kFeed:
         co_await play_feed(ws, *step.feed);
         co_return;
+      case WsStep::Kind::kRaw: {
+        auto [error, written] = co_await asio::async_write(stream, asio::buffer(step.payload), kNoThrow);
+        if (error) co_return;
+        break;
+      }
+      case WsStep::Kind::kAwait: {
+        char byte = 0;
+        auto [error, size] = co_await stream.async_read_some(asio::buffer(&byte, 1), kNoThrow);
+        if (error) co_return;
+        break;
+      }
     }
   }
 }
@@ -179,6 +191,15 @@ std::vector<std::string> WsFeed::since(std::size_t from) const {
   std::lock_guard lock(mutex_);
   if (from >= texts_.size()) return {};
   return {texts_.begin() + static_cast<std::ptrdiff_t>(from), texts_.end()};
+}
+
+// Frames from the service are unmasked; these payloads all fit the one-byte length.
+WsStep WsStep::bare_close(std::uint16_t code) {
+  return raw({'\x88', '\x02', static_cast<char>(code >> 8), static_cast<char>(code & 0xff)});
+}
+
+WsStep WsStep::invalid_text() {
+  return raw({'\x81', '\x02', '\xc3', '\x28'});
 }
 
 WsScript WsScript::refuse(unsigned status) {

@@ -56,6 +56,8 @@ struct WsStep {
     kReset,    // the TCP connection reset
     kSilence,  // nothing more, and the connection held open until the service stops
     kFeed,     // every text published to `feed` from now on, until the connection ends
+    kRaw,      // `payload` written as it is under the WebSocket layer: frames the stream would not send
+    kAwait,    // until the client sends anything (read under the WebSocket layer)
   };
   Kind kind = Kind::kText;
   std::string payload;
@@ -70,6 +72,13 @@ struct WsStep {
   static WsStep reset() { return {Kind::kReset}; }
   static WsStep silence() { return {Kind::kSilence}; }
   static WsStep listen(std::shared_ptr<WsFeed> feed) { return {Kind::kFeed, {}, 1000, std::move(feed)}; }
+  static WsStep raw(std::string bytes) { return {Kind::kRaw, std::move(bytes)}; }
+  // A close frame that the service itself never follows up: no answer is awaited, and the
+  // connection stays as the next steps leave it. Use with `read_client` false.
+  static WsStep bare_close(std::uint16_t code = 1000);
+  // A text frame whose payload is not UTF-8, which a client must refuse.
+  static WsStep invalid_text();
+  static WsStep await_client() { return {Kind::kAwait}; }
 };
 
 // What the service does with one upgrade request.
