@@ -74,4 +74,9 @@ void install_self(const fs::path& launcher_dir, const std::expected<fs::path, st
   }
 }
 
+bool runs_installed_copy(const fs::path& launcher_dir,
+                         const std::expected<fs::path, std::error_code>& own_exe) {
+  return own_exe && same_file(*own_exe, launcher_dir / selfupdate::kLauncherExe);
+}
+
 }  // namespace tarn::app

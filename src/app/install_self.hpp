@@ -20,6 +20,12 @@ namespace tarn::app {
 void install_self(const std::filesystem::path& launcher_dir,
                   const std::expected<std::filesystem::path, std::error_code>& own_exe);
 
+// Whether `own_exe` is the launcher folder's `tarn-launcher.exe`, by the comparison that
+// install_self makes: the same canonical path. False when either cannot be resolved (as while
+// no installed copy exists) or `own_exe` is an error. Any thread.
+[[nodiscard]] bool runs_installed_copy(const std::filesystem::path& launcher_dir,
+                                       const std::expected<std::filesystem::path, std::error_code>& own_exe);
+
 }  // namespace tarn::app
 
 #endif  // TARN_APP_INSTALL_SELF_HPP_

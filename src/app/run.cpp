@@ -10,6 +10,7 @@
 #include "app/install_self.hpp"
 #include "app/leftovers.hpp"
 #include "logging/log.hpp"
+#include "platform/file_lock.hpp"
 #include "platform/process.hpp"
 #include "proto/paths.hpp"
 #include "selfupdate/launcher_files.hpp"
@@ -49,12 +50,37 @@ Outcome roll_back_and_hand_over(const fs::path& launcher_dir) {
   return Outcome::kHandedOver;
 }
 
+// The clean-up and the self-install, only while no other launcher holds the data folder's lock:
+// no launcher waits before its window opens, and the next start does what is skipped here.
+void tidy_launcher_folder(const fs::path& launcher_dir, const std::optional<fs::path>& lock_file,
+                          const std::expected<fs::path, std::error_code>& own_exe) {
+  std::optional<platform::FileLock> lock;
+  if (lock_file) {
+    auto tried = platform::FileLock::try_lock(*lock_file);
+    if (tried && !*tried) {
+      TARN_LOG_INFO(kTarget, "another launcher holds the data folder; clean-up skipped");
+      return;
+    }
+    if (tried) {
+      lock = std::move(*tried);
+    } else {
+      TARN_LOG_WARN(kTarget, "could not lock the data folder", logging::display("path", *lock_file),
+                    logging::display("error", tried.error().message()));
+    }
+  }
+  clean_update_leftovers(launcher_dir);
+  install_self(launcher_dir, own_exe);
+}
+
 // The update files' part of the start-up.
-Outcome settle_update_files(const fs::path& launcher_dir, const StartupHooks& hooks) {
+Outcome settle_update_files(const fs::path& launcher_dir, const std::optional<fs::path>& lock_file,
+                            const StartupHooks& hooks) {
   const WallTime now = hooks.clock();
+  const auto own_exe = hooks.own_executable();
   const auto marker = selfupdate::read_marker(launcher_dir);
   const bool old_exists = selfupdate::metadata_readable(launcher_dir / selfupdate::kOldExe);
-  switch (decide_start(marker, config::kLauncherVersion, old_exists, now)) {
+  const bool runs_installed = runs_installed_copy(launcher_dir, own_exe);
+  switch (decide_start(marker, config::kLauncherVersion, old_exists, runs_installed, now)) {
     case StartKind::kRollBack:
       TARN_LOG_ERROR(kTarget, "this launcher update never confirmed; rolling back",
                      logging::text("version", config::kLauncherVersion));
@@ -64,8 +90,7 @@ Outcome settle_update_files(const fs::path& launcher_dir, const StartupHooks& ho
                     logging::text("version", config::kLauncherVersion));
       return Outcome::kOpenWindowJustUpdated;
     case StartKind::kOrdinary:
-      clean_update_leftovers(launcher_dir);
-      install_self(launcher_dir, hooks.own_executable());
+      tidy_launcher_folder(launcher_dir, lock_file, own_exe);
       return Outcome::kOpenWindow;
   }
   return Outcome::kOpenWindow;
@@ -93,7 +118,10 @@ std::expected<void, Error> run(const RunWindow& run_window, const StartupHooks& 
 
   std::optional<fs::path> launcher_dir;
   if (auto dir = launcher_proto::launcher_dir()) launcher_dir = std::move(*dir);
-  const Outcome outcome = launcher_dir ? settle_update_files(*launcher_dir, hooks) : Outcome::kOpenWindow;
+  std::optional<fs::path> lock_file;
+  if (auto file = launcher_proto::lock_file()) lock_file = std::move(*file);
+  const Outcome outcome =
+      launcher_dir ? settle_update_files(*launcher_dir, lock_file, hooks) : Outcome::kOpenWindow;
   if (outcome == Outcome::kHandedOver) return {};
 
   auto client = build_http_client();

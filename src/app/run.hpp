@@ -29,13 +29,15 @@ struct StartupHooks {
 };
 
 // Logs "tarn launcher starting", and when the launcher folder is known, decides from its update
-// files whether this start is a fresh update, rolls back an update that never confirmed (then
-// starts the restored launcher and returns success at once, without a window), or cleans up and
-// installs the launcher. Every failure of those steps is only logged. Then builds the service
-// client and runs `run_window` with a one-shot creator that hands it to create_app with the
-// launcher folder and whether this start is a fresh update. Errors: "creating the HTTP client"
-// and "running the launcher window", each around its cause (the window's error, or the system
-// error of a worker thread that could not start). Main thread, once, right after logging is set up.
+// files whether this start is a fresh update, rolls back an update that never confirmed or that
+// installed a release reporting another version (then starts the restored launcher and returns
+// success at once, without a window), or cleans up and installs the launcher, which it skips
+// while another launcher holds the data folder's lock. Every failure of those steps is only
+// logged. Then builds the service client and runs `run_window` with a one-shot creator that
+// hands it to create_app with the launcher folder and whether this start is a fresh update.
+// Errors: "creating the HTTP client" and "running the launcher window", each around its cause
+// (the window's error, or the system error of a worker thread that could not start). Main
+// thread, once, right after logging is set up.
 [[nodiscard]] std::expected<void, Error> run(const RunWindow& run_window, const StartupHooks& hooks = {});
 
 }  // namespace tarn::app

@@ -12,8 +12,14 @@ WallTime wall_time_now() {
 }
 
 StartKind decide_start(const std::optional<selfupdate::Marker>& marker, std::string_view running_version,
-                       bool old_exe_exists, WallTime now) {
-  if (!marker || marker->version != running_version || !old_exe_exists) return StartKind::kOrdinary;
+                       bool old_exe_exists, bool runs_installed, WallTime now) {
+  if (!marker || !old_exe_exists) return StartKind::kOrdinary;
+  if (marker->version != running_version) {
+    // The installed copy is the release that this marker's update put in place, and it reports
+    // another version: no start of it will ever confirm the update, so waiting only loops. A
+    // launcher started from elsewhere may be a second start during a healthy update.
+    return runs_installed && !marker->started ? StartKind::kRollBack : StartKind::kOrdinary;
+  }
   if (marker->started || !now.valid) return StartKind::kFreshUpdate;
   const std::uint64_t age = now.seconds > marker->written ? now.seconds - marker->written : 0;
   return age > kUnconfirmedGraceSeconds ? StartKind::kRollBack : StartKind::kFreshUpdate;

@@ -33,9 +33,13 @@ inline constexpr std::uint64_t kUnconfirmedGraceSeconds = 120;
 // byte for byte) and a `tarn-launcher.old.exe` beside it. A candidate not yet started whose
 // marker was written more than kUnconfirmedGraceSeconds before `now` (a marker written in the
 // future is 0 seconds old, and a clock before 1970 never rolls back) is rolled back; any other
-// candidate is a fresh update; everything else is ordinary. Pure.
+// candidate is a fresh update. A marker not yet started that names another version beside
+// `tarn-launcher.old.exe` is rolled back at once when this process `runs_installed` (from the
+// launcher folder's `tarn-launcher.exe`); from elsewhere it is ordinary. Everything else is
+// ordinary. Pure.
 [[nodiscard]] StartKind decide_start(const std::optional<selfupdate::Marker>& marker,
-                                     std::string_view running_version, bool old_exe_exists, WallTime now);
+                                     std::string_view running_version, bool old_exe_exists,
+                                     bool runs_installed, WallTime now);
 
 }  // namespace tarn::app
 

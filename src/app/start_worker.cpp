@@ -56,12 +56,14 @@ std::expected<AppParts, std::error_code> start_worker(AppInputs inputs, worker::
     TARN_LOG_ERROR("tarn_launcher::worker", "no data folder",
                    logging::display("error", paths.error().display()));
   }
+  auto lock_file = launcher_proto::lock_file();
   worker::Worker state{
       .ui = {.tx = std::move(ui_tx), .repaint = std::move(repaint)},
       .jobs = job_tx,
       .client = std::move(inputs.client),
       .launcher_dir = std::move(inputs.launcher_dir),
       .paths = std::move(worker_paths),
+      .lock_file = lock_file ? std::optional(std::move(*lock_file)) : std::nullopt,
       .just_updated = inputs.just_updated,
   };
   if (auto started = start_thread(std::move(job_rx), std::move(state)); !started) {

@@ -42,6 +42,9 @@ std::expected<std::filesystem::path, ProtoError> current_file() {
 std::expected<std::filesystem::path, ProtoError> launcher_dir() {
   return data_child("launcher");
 }
+std::expected<std::filesystem::path, ProtoError> lock_file() {
+  return data_child("launcher.lock");
+}
 
 std::expected<InstallPaths, ProtoError> InstallPaths::from_data_dir() {
   auto files = files_dir();

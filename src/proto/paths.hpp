@@ -20,6 +20,9 @@ namespace tarn::launcher_proto {
 [[nodiscard]] std::expected<std::filesystem::path, ProtoError> builds_dir();
 [[nodiscard]] std::expected<std::filesystem::path, ProtoError> current_file();
 [[nodiscard]] std::expected<std::filesystem::path, ProtoError> launcher_dir();
+// The data folder joined with "launcher.lock": the file that launchers lock before they write the
+// data folder (never removed).
+[[nodiscard]] std::expected<std::filesystem::path, ProtoError> lock_file();
 
 // The file-store locations that the worker and the window carry; a plain value.
 struct InstallPaths {

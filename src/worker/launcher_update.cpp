@@ -20,6 +20,7 @@
 #include "service/signed_fetch.hpp"
 #include "service/user_message.hpp"
 #include "tarn/config.hpp"
+#include "worker/data_lock.hpp"
 #include "worker/log_target.hpp"
 #include "worker/progress.hpp"
 #include "worker/worker.hpp"
@@ -78,6 +79,7 @@ std::expected<void, selfupdate::SelfUpdateError> install_release(
 bool Worker::apply_launcher_update(const launcher_proto::LauncherManifest& release) {
   if (!launcher_dir) return false;
   const fs::path& dir = *launcher_dir;
+  const auto lock = lock_data_folder(lock_file, ui);
   TARN_LOG_INFO(kLogTarget, "updating the launcher", logging::text("from", kRunningVersion),
                 logging::display("to", release.version));
   ui.send(UiMessage{UiMessage::Status{fmt::format("Updating the launcher to {}...", release.version)}});
@@ -115,6 +117,7 @@ bool Worker::apply_launcher_update(const launcher_proto::LauncherManifest& relea
 bool Worker::confirm_and_update_launcher(const launcher_proto::LauncherManifest& release) {
   if (just_updated) {
     if (launcher_dir) {
+      const auto lock = lock_data_folder(lock_file, ui);
       selfupdate::remove_confirmed_update(*launcher_dir, sleep);
       TARN_LOG_INFO(kLogTarget, "launcher update confirmed", logging::text("version", kRunningVersion));
     }

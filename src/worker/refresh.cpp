@@ -52,13 +52,16 @@ void Worker::refresh() {
   manifest = std::move(*fetched);
 }
 
-void Worker::update() {
+void Worker::update(bool keep_complete) {
   if (!paths) return;
   const launcher_proto::InstallPaths where = *paths;
   refresh();
   // The manifest this refresh stored, or an earlier one when this refresh failed.
   if (!manifest) return;
   const launcher_proto::BuildManifest target = *manifest;
+  if (keep_complete && install::read_build_id(where.current) == target.build_id &&
+      install::build_complete(target, where.builds))
+    return;
   ui.send(UiMessage{UiMessage::Status{fmt::format("Installing version {}...", target.version)}});
   if (auto installed = install(target, where, {}); !installed) {
     ui.send(UiMessage{UiMessage::Error{std::move(installed.error())}});

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "logging/log.hpp"
+#include "worker/data_lock.hpp"
 #include "worker/log_target.hpp"
 
 namespace tarn::worker {
@@ -23,8 +24,10 @@ void Worker::handle(Job job) {
         } else if constexpr (std::same_as<Arm, Job::BuildAnnounced>) {
           build_announced(arm.build_id);
         } else if constexpr (std::same_as<Arm, Job::Update>) {
-          update();
+          const auto lock = lock_data_folder(lock_file, ui);
+          update(/*keep_complete=*/true);
         } else if constexpr (std::same_as<Arm, Job::Repair>) {
+          const auto lock = lock_data_folder(lock_file, ui);
           repair();
         } else if constexpr (std::same_as<Arm, Job::RenewSession>) {
           (void)open_session();

@@ -52,6 +52,9 @@ struct Worker {
   service::ServiceClient client;
   std::optional<std::filesystem::path> launcher_dir;  // absent without a data folder
   std::optional<launcher_proto::InstallPaths> paths;  // absent without a data folder
+  // The data folder's lock file, which the jobs that write the data folder hold; absent without
+  // a data folder.
+  std::optional<std::filesystem::path> lock_file;
   // The last build manifest that a refresh fetched and found valid.
   std::optional<launcher_proto::BuildManifest> manifest;
   service::SessionSlot session;  // empty at start; written only by open_session
@@ -94,8 +97,11 @@ struct Worker {
   // The Refresh job, and the refresh step of Start, Update and Repair: fetches, validates and
   // keeps the build manifest and tells the window how it compares with the installed build.
   void refresh();
-  // The Update job: a refresh, then the install of the held manifest and another refresh.
-  void update();
+  // The Update job: a refresh, then the install of the held manifest and another refresh. With
+  // `keep_complete`, a refresh that finds the held build installed and complete ends it there:
+  // another launcher may have installed it while this one waited for the data folder's lock.
+  // Repair comes here without it, to install a fresh stored manifest all the same.
+  void update(bool keep_complete = false);
   // Refreshes unless `build_id` is both the installed and the held build.
   void build_announced(std::string_view build_id);
   // The Repair job: checks the installed build against its stored manifest and reinstalls it

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "logging/capture.hpp"
+#include "platform/process.hpp"
 #include "selfupdate/marker.hpp"
+#include "support/fake_service.hpp"
 #include "support/folder_layout.hpp"
 #include "support/no_data_folder.hpp"
 #include "support/temp_dir.hpp"
@@ -196,6 +200,54 @@ TEST_F(RunTest, TheUpdateFilesDecideBetweenCleanUpAndAFreshUpdate) {
   EXPECT_EQ(fresh_records[0].field("version"), "\"" + kRunning + "\"");
 }
 
+// Polls until `condition` holds; false when it never did within seconds of headroom.
+bool wait_until(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Another launcher downloads a launcher update into the same data folder and holds its lock:
+// this start-up neither removes that download nor installs itself, and the next start, once the
+// other has gone, does both.
+TEST_F(RunTest, AStartUpDuringAnotherLaunchersUpdateLeavesTheLauncherFolderAlone) {
+  test::write_file(own_, "running");
+  lay_out({{"tarn-launcher.exe", "installed"}, {"tarn-launcher.failed.exe", "failed"}});
+  auto service = std::make_unique<test::FakeService>();
+  const std::string release(std::size_t{1} << 20, '#');
+  service->serve_launcher("9.9.9-99999999", release);
+  // The download stalls until the service stops.
+  service->route("GET", "/download/tarn-launcher.exe", test::Reply{.body = release, .stall_after = 1000});
+  auto other = platform::start_process(
+      {.program = TARN_INSTALL_CHILD,
+       .arguments = {service->url(), service->public_key(), (root_ / "tarn").string(), "-", "self-update"}});
+  ASSERT_TRUE(other) << other.error().message();
+  ASSERT_TRUE(wait_until([&] { return fs::exists(launcher_ / "tarn-launcher.download.part"); }));
+
+  ASSERT_TRUE(start());
+
+  EXPECT_EQ(test::layout_of(launcher_), (Layout{{"tarn-launcher.exe", "installed"},
+                                                {"tarn-launcher.failed.exe", "failed"},
+                                                {"tarn-launcher.download.part", ""}}));
+  ASSERT_EQ(opened_.size(), 1U);
+  EXPECT_EQ(capture_.with_message("another launcher holds the data folder; clean-up skipped").size(), 1U);
+
+  service.reset();
+  ASSERT_TRUE(wait_until([&] {
+    auto ended = other->try_wait();
+    return !ended || ended->has_value();
+  }));
+  opened_.clear();
+
+  ASSERT_TRUE(start());
+
+  EXPECT_EQ(test::layout_of(launcher_), (Layout{{"tarn-launcher.exe", "running"}}));
+  EXPECT_TRUE(fs::exists(root_ / "tarn" / "launcher.lock"));
+}
+
 // Waits for the test helper's record of its run; none after a generous wait.
 std::optional<std::string> wait_for_record(const fs::path& record) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -206,29 +258,51 @@ std::optional<std::string> wait_for_record(const fs::path& record) {
   return test::read_file(record);
 }
 
-TEST_F(RunTest, AnUpdateThatNeverStartedIsRolledBackAndTheRestoredLauncherTakesOver) {
+// An update that never started its window, and a release that reports another version than its
+// update's when started from the installed copy (which would never confirm), are rolled back alike.
+TEST_F(RunTest, AnUpdateThatCannotConfirmIsRolledBackAndTheRestoredLauncherTakesOver) {
+  struct Case {
+    std::string_view name;
+    std::string marker;
+    std::string failed_version;
+    bool run_from_installed;
+  };
+  const std::string other = "9.9.9-99999999";
+  const Case cases[] = {
+      {"never started", marker_json(kNow - 121), kRunning, false},
+      {"never started, run from the installed copy", marker_json(kNow - 121), kRunning, true},
+      {"another version, run from the installed copy",
+       selfupdate::Marker{other, "0.0.9-00000000", kNow, false}.to_json(), other, true},
+  };
   const std::string helper = test::read_file(TARN_RAN_HELPER);
   ASSERT_FALSE(helper.empty());
-  lay_out({{"tarn-launcher.exe", "new"},
-           {"tarn-launcher.old.exe", helper},
-           {"update_pending", marker_json(kNow - 121)},
-           {"tarn-launcher.download", "download"}});
-  const fs::path record = root_ / "ran";
-  test::ScopedEnv record_env{"TARN_TEST_RAN_FILE", record.c_str()};
+  const fs::path elsewhere = own_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lay_out({{"tarn-launcher.exe", "new"},
+             {"tarn-launcher.old.exe", helper},
+             {"update_pending", c.marker},
+             {"tarn-launcher.download", "download"}});
+    own_ = c.run_from_installed ? launcher_ / "tarn-launcher.exe" : elsewhere;
+    const fs::path record = root_ / ("ran " + std::string(c.name));
+    test::ScopedEnv record_env{"TARN_TEST_RAN_FILE", record.c_str()};
+    const std::size_t logged_before =
+        capture_.with_message("this launcher update never confirmed; rolling back").size();
 
-  ASSERT_TRUE(start());
+    ASSERT_TRUE(start());
 
-  EXPECT_TRUE(opened_.empty());
-  EXPECT_EQ(wait_for_record(record), "arguments 0\ncwd " + fs::current_path().string() + "\n");
-  // No clean-up and no self-install after a roll-back.
-  EXPECT_EQ(test::layout_of(launcher_), (Layout{{"tarn-launcher.exe", helper},
-                                                {"tarn-launcher.failed.exe", "new"},
-                                                {"update_failed", kRunning},
-                                                {"tarn-launcher.download", "download"}}));
-  const auto rolling = capture_.with_message("this launcher update never confirmed; rolling back");
-  ASSERT_EQ(rolling.size(), 1U);
-  EXPECT_EQ(rolling[0].level, logging::Level::kError);
-  EXPECT_EQ(rolling[0].field("version"), "\"" + kRunning + "\"");
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_EQ(wait_for_record(record), "arguments 0\ncwd " + fs::current_path().string() + "\n");
+    // No clean-up and no self-install after a roll-back.
+    EXPECT_EQ(test::layout_of(launcher_), (Layout{{"tarn-launcher.exe", helper},
+                                                  {"tarn-launcher.failed.exe", "new"},
+                                                  {"update_failed", c.failed_version},
+                                                  {"tarn-launcher.download", "download"}}));
+    const auto rolling = capture_.with_message("this launcher update never confirmed; rolling back");
+    ASSERT_EQ(rolling.size(), logged_before + 1);
+    EXPECT_EQ(rolling.back().level, logging::Level::kError);
+    EXPECT_EQ(rolling.back().field("version"), "\"" + kRunning + "\"");
+  }
 }
 
 TEST_F(RunTest, AFailedRollBackOrRestartOpensTheWindowWithNothingToConfirm) {

@@ -144,6 +144,7 @@ TEST_F(StartWorkerTest, TheWorkerGetsTheInputsAndStartBeforeAnyJobOfTheWindow) {
   EXPECT_EQ(worker_->launcher_dir, launcher_);
   EXPECT_EQ(worker_->paths, *paths);
   EXPECT_EQ(parts->paths, *paths);
+  EXPECT_EQ(worker_->lock_file, paths->current.parent_path() / "launcher.lock");
   EXPECT_TRUE(worker_->just_updated);
   EXPECT_FALSE(worker_->manifest);
   EXPECT_FALSE(worker_->events_stop);
@@ -172,6 +173,7 @@ TEST_F(StartWorkerTest, WithoutADataFolderTheWorkerRunsWithoutPathsAndItIsLogged
   ASSERT_TRUE(worker_ && jobs_);
   EXPECT_EQ(worker_->paths, std::nullopt);
   EXPECT_EQ(worker_->launcher_dir, std::nullopt);
+  EXPECT_EQ(worker_->lock_file, std::nullopt);
   EXPECT_EQ(parts->paths, std::nullopt);
   EXPECT_EQ(jobs_->try_receive(), Job{Job::Start{}});
   const auto records = capture_.records();

@@ -26,7 +26,7 @@ struct DataHome {
 
 TEST(DataFolder, WithoutAnyFolderEveryPathFails) {
   DataHome none(nullptr);
-  for (auto path_of : {data_dir, files_dir, builds_dir, current_file, launcher_dir}) {
+  for (auto path_of : {data_dir, files_dir, builds_dir, current_file, launcher_dir, lock_file}) {
     auto path = path_of();
     ASSERT_FALSE(path);
     EXPECT_TRUE(std::holds_alternative<ProtoError::DataFolder>(path.error().kind));
@@ -47,6 +47,7 @@ TEST(DataFolder, CreatesOnlyTheDataFolderAndAgainAfterItWasRemoved) {
   ASSERT_TRUE(paths) << paths.error().display();
   EXPECT_EQ(*paths, (InstallPaths{data / "files", data / "builds", data / "current.txt"}));
   EXPECT_EQ(launcher_dir().value(), data / "launcher");
+  EXPECT_EQ(lock_file().value(), data / "launcher.lock");
   EXPECT_TRUE(fs::is_directory(data));
   EXPECT_TRUE(fs::is_empty(data));
 

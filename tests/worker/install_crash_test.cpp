@@ -2,24 +2,26 @@
 // names nothing or a complete build, every store file holds what its name says, and a fresh
 // install succeeds without leftovers. The install runs in a child process that reports every
 // window message on a pipe; the test kills it at chosen messages or as folders appear, never
-// after a timed sleep.
+// after a timed sleep. Two such installs on one data folder take turns.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "build_rig.hpp"
+#include "child.hpp"
 #include "install/store.hpp"
 #include "install/verify.hpp"
+#include "platform/file_lock.hpp"
 #include "proto/sha256.hpp"
 #include "support/temp_dir.hpp"
 
@@ -28,50 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The child; its output is read until the test decides to kill it or the pipe ends.
-class Child {
- public:
-  explicit Child(std::vector<std::string> arguments) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], STDOUT_FILENO);
-      close(fds[0]);
-      close(fds[1]);
-      std::vector<char*> argv;
-      for (auto& argument : arguments) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    out_ = fdopen(fds[0], "r");
-  }
-  ~Child() {
-    kill();
-    if (out_ != nullptr) std::fclose(out_);
-  }
-
-  // The next line, or none at the end of the output.
-  std::optional<std::string> line() {
-    char buffer[4096];
-    if (std::fgets(buffer, sizeof buffer, out_) == nullptr) return std::nullopt;
-    return std::string(buffer);
-  }
-
-  void kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* out_ = nullptr;
-};
+using test::Child;
 
 test::Files many_files() {
   test::Files files;
@@ -112,9 +71,16 @@ struct CrashTest : ::testing::Test {
 
   // Installs into `data` in this process: it must succeed and leave nothing behind.
   void expect_fresh_install_succeeds(const fs::path& data) {
-    const launcher_proto::InstallPaths paths{
-        .files = data / "files", .builds = data / "builds", .current = data / "current.txt"};
-    ASSERT_TRUE(rig.rig.worker.install(manifest, paths, {}));
+    ASSERT_TRUE(rig.rig.worker.install(manifest, paths_in(data), {}));
+    expect_installed_without_leftovers(data);
+  }
+
+  static launcher_proto::InstallPaths paths_in(const fs::path& data) {
+    return {.files = data / "files", .builds = data / "builds", .current = data / "current.txt"};
+  }
+
+  static void expect_installed_without_leftovers(const fs::path& data) {
+    const launcher_proto::InstallPaths paths = paths_in(data);
     EXPECT_EQ(install::read_build_id(paths.current), "b-1");
     for (const auto& entry : fs::directory_iterator(paths.files))
       EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << entry.path();
@@ -174,6 +140,54 @@ TEST_F(CrashTest, KilledAsTheBuildMovesIntoPlace) {
     expect_consistent(data.path(), manifest);
     expect_fresh_install_succeeds(data.path());
   }
+}
+
+// Two launchers updating one data folder at once take turns on its lock: both wait while a third
+// holds it, then one installs and the other, once its turn comes, finds the build in place.
+// Every store file is fetched once, and nothing is left half done.
+TEST_F(CrashTest, TwoInstallsOnOneDataFolderTakeTurns) {
+  const std::string waiting = "Status(\"Waiting for another launcher...\")\n";
+  const std::string installing = "Status(\"Installing version 1.0.0...\")\n";
+  test::TempDir data;
+  auto held = platform::FileLock::lock(data / "launcher.lock");
+  ASSERT_TRUE(held) << held.error().message();
+  std::optional<platform::FileLock> third = std::move(*held);
+
+  std::vector<std::string> outputs[2];
+  {
+    Child children[2] = {start(data.path()), start(data.path())};
+    for (int i = 0; i < 2; ++i) {
+      while (auto line = children[i].line()) {
+        outputs[i].push_back(*line);
+        if (*line == waiting) break;
+      }
+      ASSERT_TRUE(!outputs[i].empty() && outputs[i].back() == waiting) << "child " << i;
+    }
+    third.reset();
+    // Both pipes drain at once: the child that installs first must never block on a full pipe.
+    std::thread drains[2];
+    for (int i = 0; i < 2; ++i)
+      drains[i] = std::thread([&, i] {
+        while (auto line = children[i].line()) outputs[i].push_back(*line);
+      });
+    for (auto& drain : drains) drain.join();
+  }
+
+  int installs = 0;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(fmt::format("child {}", i));
+    const auto& lines = outputs[i];
+    EXPECT_EQ(std::ranges::count(lines, waiting), 1);
+    installs += static_cast<int>(std::ranges::count(lines, installing));
+    EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& l) { return l.starts_with("Error("); }), 0);
+    EXPECT_EQ(std::ranges::count(lines, "Status(\"Ready to play.\")\n"), 1);
+  }
+  EXPECT_EQ(installs, 1);
+  std::set<std::string> digests;
+  for (const auto& entry : manifest.files) digests.insert(entry.sha256);
+  EXPECT_EQ(rig.file_requests(), digests.size());
+  expect_consistent(data.path(), manifest);
+  expect_installed_without_leftovers(data.path());
 }
 
 }  // namespace

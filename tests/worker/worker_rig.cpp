@@ -35,6 +35,7 @@ WorkerRig::WorkerRig(const FakeService& service,
              .paths =
                  launcher_proto::InstallPaths{
                      .files = data / "files", .builds = data / "builds", .current = data / "current.txt"},
+             .lock_file = data / "launcher.lock",
              .start_events = [started = event_threads](
                                  worker::EventThreadArgs args) -> std::expected<void, std::error_code> {
                started->push_back(std::move(args));
