@@ -199,6 +199,27 @@ TEST(Install, AnOldBuildFolderThatCannotBeMovedAsideStaysAsItWas) {
   EXPECT_EQ(test::read_file(rig.paths().current), "b-1");
 }
 
+// A link planted where a store file downloads never receives the bytes, and never enters the
+// store or the build folder.
+TEST(Install, ALinkPlantedAtAPartFileIsNeverWrittenThrough) {
+  test::BuildRig rig;
+  test::TempDir elsewhere;
+  test::write_file(elsewhere / "precious", "keep");
+  const auto manifest = rig.publish("b-1", {{"game.exe", "good"}});
+  fs::path part = rig.store_file("good");
+  part += ".part";
+  fs::create_directories(part.parent_path());
+  fs::create_symlink(elsewhere / "precious", part);
+
+  ASSERT_TRUE(rig.rig.worker.install(manifest, rig.paths(), {}));
+
+  EXPECT_EQ(test::read_file(elsewhere / "precious"), "keep");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(rig.store_file("good"))));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(rig.paths().builds / "b-1" / "game.exe")));
+  EXPECT_EQ(test::read_file(rig.paths().builds / "b-1" / "game.exe"), "good");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(part)));
+}
+
 TEST(Install, EndsWithPruning) {
   test::BuildRig rig;
   test::write_file(rig.paths().files / "unreferenced", "x");
