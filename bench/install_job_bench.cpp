@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "forked_service.hpp"
 #include "proto/sha256.hpp"
 #include "support/bytes.hpp"
 #include "support/fake_service.hpp"
@@ -86,55 +87,26 @@ Build publish(tarn::test::FakeService& service, std::size_t count, std::size_t s
   return build;
 }
 
-// The service runs in a process of its own, forked before it makes the build's content, so the
-// processes measured here start from a small parent: a child's peak memory counts what its
-// parent held when it was started.
 struct Service {
-  pid_t pid = 0;
-  int hold = -1;  // closing it ends the service
+  tarn::bench::ForkedService process;
   std::string url, key, token;
   std::vector<tarn::launcher_proto::FileEntry> files;
   std::uint64_t bytes = 0;
 };
 
 Service start_service(std::size_t count, std::size_t size) {
-  int report[2];
-  int hold[2];
-  if (pipe(report) != 0 || pipe(hold) != 0) std::abort();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(report[0]);
-    close(hold[1]);
-    tarn::test::FakeService service;
-    const Build build = publish(service, count, size);
-    std::string text = fmt::format("{} {} {} {}\n", service.url(), service.public_key(),
-                                   service.open_session(), build.bytes);
+  const auto set_up = [&](tarn::test::FakeService& fake) {
+    const Build build = publish(fake, count, size);
+    std::string text =
+        fmt::format("{} {} {} {}\n", fake.url(), fake.public_key(), fake.open_session(), build.bytes);
     for (const auto& entry : build.manifest.files) text += entry.sha256 + "\n";
-    if (write(report[1], text.data(), text.size()) < 0) _exit(1);
-    close(report[1]);
-    char byte = 0;
-    while (read(hold[0], &byte, 1) > 0) {
-    }
-    _exit(0);
-  }
-  close(report[1]);
-  close(hold[0]);
-  std::string text;
-  char chunk[65536];
-  for (ssize_t n; (n = read(report[0], chunk, sizeof chunk)) > 0;)
-    text.append(chunk, static_cast<std::size_t>(n));
-  close(report[0]);
-  Service service{.pid = pid, .hold = hold[1]};
-  std::istringstream in(text);
+    return text;
+  };
+  Service service{.process = tarn::bench::fork_service(set_up)};
+  std::istringstream in(service.process.report);
   in >> service.url >> service.key >> service.token >> service.bytes;
   for (std::string digest; in >> digest;) service.files.push_back({.path = "", .size = 0, .sha256 = digest});
   return service;
-}
-
-void stop(Service& service) {
-  close(service.hold);
-  int status = 0;
-  waitpid(service.pid, &status, 0);
 }
 
 void compare(const char* name, std::size_t count, std::size_t size, const fs::path& folder) {
@@ -172,7 +144,7 @@ void compare(const char* name, std::size_t count, std::size_t size, const fs::pa
   const Run flushed = run(sync);
   const Run hashed = run(digest);
   const double baseline = curl.seconds + flushed.seconds + hashed.seconds;
-  stop(service);
+  tarn::bench::stop(service.process);
 
   fmt::print("{}: {} files, {:.1f} MiB\n", name, count,
              static_cast<double>(service.bytes) / (1024.0 * 1024.0));

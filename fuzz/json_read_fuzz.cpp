@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to every reader of service text and checks what must hold for any input:
-// no crash, no undefined behaviour, refusals positioned inside the text, and every accepted
-// document writes back, as an object and as an array, to text that reads as the same document.
+// no crash, no undefined behaviour, refusals positioned inside the text (an event's refusal about
+// its variant's field has no position), and every accepted document writes back, as an object
+// and as an array (an event only as an object), to text that reads as the same document.
 // The signed-answer path runs too: hex decoding and key decoding on the input's bytes, and an
 // envelope's payload signed here with a key made per run must verify, and fail once changed.
 #include <openssl/evp.h>
@@ -16,8 +17,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "events/event.hpp"
 #include "proto/json/read.hpp"
 #include "proto/json/reader.hpp"
 #include "proto/json/write.hpp"
@@ -100,6 +103,39 @@ void session_answer(std::string_view text) {
     check(again.has_value() && again->token == session->token && again->channel == session->channel &&
           again->expires_in_s == session->expires_in_s);
   }
+}
+
+// An event is only ever an object: its tag, then its variant's field when it has one.
+std::string written_event(const events::Event& event) {
+  constexpr std::array<std::string_view, 4> kTags = {"update_available", "maintenance_started",
+                                                     "maintenance_over", "launcher_update"};
+  std::string out("{\"event\":");
+  json::append_string(out, kTags[event.index()]);
+  if (const auto* update = std::get_if<events::UpdateAvailable>(&event)) {
+    out += ",\"build_id\":";
+    json::append_string(out, update->build_id);
+  } else if (const auto* launcher = std::get_if<events::LauncherUpdate>(&event)) {
+    out += ",\"version\":";
+    json::append_string(out, launcher->version);
+  }
+  out += "}";
+  return out;
+}
+
+void event_frame(std::string_view text) {
+  auto event = events::read_event(text);
+  if (!event) {
+    // Found once the whole object has been walked, a refusal about the field stands nowhere in it.
+    if (event.error().line == 0) {
+      check(event.error().column == 0 && !event.error().display().empty());
+    } else {
+      check_position(event.error(), text);
+    }
+    return;
+  }
+  check(!events::debug_form(*event).empty());
+  auto again = events::read_event(written_event(*event));
+  check(again.has_value() && *again == *event);
 }
 
 // --- the signed-answer path ---
@@ -220,6 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   read_and_write_back<launcher_proto::LauncherManifest>(text);
   read_and_write_back<launcher_proto::ApiError>(text);
   session_answer(text);
+  event_frame(text);
   signed_answer(text);
   hex_decoding(text);
   key_decoding(text);

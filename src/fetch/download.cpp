@@ -60,7 +60,7 @@ std::expected<void, FetchError> write_part(http::Response& response, const std::
     std::filesystem::create_directories(parent, error);
     if (error) return io_error(What::kCreating, parent, error);
   }
-  auto created = platform::OutputFile::create(part);
+  auto created = platform::create_fresh_file(part);
   if (!created) return io_error(What::kCreating, part, created.error());
   BufferedFile out(std::move(*created));
 

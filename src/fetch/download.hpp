@@ -20,8 +20,9 @@ using Progress = std::function<void(std::uint64_t)>;
 // `target` once exactly `size` bytes with the SHA-256 `sha256` (compared as text, so in lower
 // case) have arrived and reached the disk. The caller has accepted the response's status, and
 // its request did not decode, so that the digest covers the bytes as sent. A body that runs past
-// `size` is cut off at the first chunk beyond it. On any failure the part file is removed and
-// the target is left as it was.
+// `size` is cut off at the first chunk beyond it. Whatever stands at `part` beforehand is removed
+// and the part file created afresh, so a link planted there never receives the bytes. On any
+// failure the part file is removed and the target is left as it was.
 [[nodiscard]] std::expected<void, FetchError> download_to_file(http::Response response,
                                                                const std::filesystem::path& target,
                                                                const std::filesystem::path& part,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -21,6 +22,21 @@ Error error_of(CURLcode code, const char* detail) {
 
 Error too_long(std::uint64_t max_bytes) {
   return Error{.text = fmt::format("the body is longer than {} bytes", max_bytes)};
+}
+
+// Appends `data` to `out`, whose storage may grow to `limit` bytes but never past it (unless
+// `data` itself needs more): doubling as usual, but a body close to its bound never reserves
+// nearly twice the bound.
+void append_within(std::string& out, std::string_view data, std::size_t limit) {
+  const std::size_t needed = out.size() + data.size();
+  if (needed > out.capacity()) out.reserve(std::max(needed, std::min(out.capacity() * 2, limit)));
+  out.append(data);
+}
+
+// `size` plus `room`, short of overflowing.
+std::size_t plus_room(std::size_t size, std::uint64_t room) {
+  return size + static_cast<std::size_t>(
+                    std::min<std::uint64_t>(room, std::numeric_limits<std::size_t>::max() - size));
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -109,13 +125,29 @@ std::expected<void, Error> Transfer::read_rest(std::string& out, std::uint64_t m
     stated_max_ = max_bytes;
   }
   if (received_ > max_body_) abort(too_long(max_bytes));
-  for (;;) {
-    fill();
-    if (held() == 0) break;
-    out.append(buffer_.data() + read_pos_, held());
-    buffer_.clear();
-    read_pos_ = 0;
+  // The rest can never make `out` longer than this, so its storage never grows past it either.
+  const std::size_t limit = plus_room(out.size(), max_body_ - consumed);
+  std::size_t expected = 0;  // from a stated length, which is only a hint (decoding changes it)
+  curl_off_t stated = -1;
+  if (!finished_ && curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &stated) == CURLE_OK &&
+      stated > 0 && static_cast<std::uint64_t>(stated) > consumed) {
+    expected = std::min(plus_room(out.size(), static_cast<std::uint64_t>(stated) - consumed), limit);
   }
+  // What arrived before this call is taken over, not copied, when `out` is empty.
+  if (out.empty()) {
+    buffer_.erase(0, read_pos_);
+    out = std::move(buffer_);
+  } else {
+    append_within(out, std::string_view(buffer_).substr(read_pos_), limit);
+  }
+  std::string().swap(buffer_);
+  read_pos_ = 0;
+  if (expected > out.capacity()) out.reserve(expected);
+  // From here on curl's data goes straight into `out`, never through the buffer as well; with
+  // nothing ever held, fill() runs the transfer to its end.
+  sink_ = Sink{.out = &out, .limit = limit};
+  fill();
+  sink_.reset();
   if (failed_) return std::unexpected(error_);
   return {};
 }
@@ -206,15 +238,21 @@ std::size_t Transfer::take(const char* data, std::size_t length) {
     refusal_ = too_long(stated_max_);
     return 0;  // any other count than `length` ends the transfer
   }
+  if (sink_) {
+    append_within(*sink_->out, std::string_view(data, length), sink_->limit);
+    received_ += length;
+    return length;
+  }
   if (!decoded_ && held() > 0 && held() + length > kBodyBufferBytes) {
     paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }
   if (read_pos_ > 0) {
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(read_pos_));
+    buffer_.erase(0, read_pos_);
     read_pos_ = 0;
   }
-  buffer_.insert(buffer_.end(), data, data + length);
+  // A decoding transfer may hold all of its body here before anyone reads it.
+  append_within(buffer_, std::string_view(data, length), plus_room(buffer_.size(), max_body_ - received_));
   received_ += length;
   return length;
 }

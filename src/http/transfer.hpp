@@ -18,7 +18,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "http/error.hpp"
 
@@ -60,6 +59,7 @@ class Transfer {
 
   [[nodiscard]] std::expected<std::size_t, Error> read(std::span<std::byte> out);
   // Appends the rest of the body to `out`; a rest longer than `max_bytes` aborts the transfer.
+  // `out` is reserved from a stated length (at most the bound) and never grows past the bound.
   [[nodiscard]] std::expected<void, Error> read_rest(std::string& out, std::uint64_t max_bytes);
 
   // Called by the engine when curl reports the end of the transfer.
@@ -100,8 +100,16 @@ class Transfer {
   std::uint64_t stated_max_ = max_body_;  // the bound as the caller gave it, for the error text
   std::uint64_t received_ = 0;            // body bytes taken from curl
 
-  std::vector<char> buffer_;
+  std::string buffer_;  // a string, so that read_rest() can take it over whole
   std::size_t read_pos_ = 0;
+
+  // While read_rest() runs: where the body goes instead of the buffer, and how far that string's
+  // storage may grow.
+  struct Sink {
+    std::string* out;
+    std::size_t limit;
+  };
+  std::optional<Sink> sink_;
 };
 
 }  // namespace tarn::http::detail

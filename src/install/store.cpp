@@ -54,7 +54,11 @@ fs::path stored_manifest_path(const fs::path& builds, std::string_view build_id)
 std::optional<launcher_proto::BuildManifest> load_stored_manifest(const fs::path& builds,
                                                                   std::string_view build_id) {
   if (!valid_build_id(build_id)) return std::nullopt;
-  const std::optional<std::string> content = read_whole_file(stored_manifest_path(builds, build_id));
+  const fs::path path = stored_manifest_path(builds, build_id);
+  // A link could stand for any manifest anywhere, steering what pruning keeps and what repair checks.
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(path, ec))) return std::nullopt;
+  const std::optional<std::string> content = read_whole_file(path);
   if (!content) return std::nullopt;
   // The reader refuses invalid UTF-8 wherever it could occur in a manifest.
   auto manifest = json::read<launcher_proto::BuildManifest>(*content);

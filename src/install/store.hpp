@@ -24,7 +24,7 @@ namespace tarn::install {
                                                          std::string_view build_id);
 
 // The stored manifest of build `build_id`, or none when the id is not valid (then the disk is not
-// touched) or the file cannot be read as a manifest. Not validated.
+// touched), the file is a link, or it cannot be read as a manifest. Not validated.
 [[nodiscard]] std::optional<launcher_proto::BuildManifest> load_stored_manifest(
     const std::filesystem::path& builds, std::string_view build_id);
 

@@ -19,15 +19,18 @@ OutputFile::~OutputFile() {
   if (is_open()) close();
 }
 
-std::error_code write_fresh_file(const std::filesystem::path& path, std::span<const std::byte> data) {
+std::expected<OutputFile, std::error_code> create_fresh_file(const std::filesystem::path& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
-  if (ec && ec != std::errc::no_such_file_or_directory) return ec;
-  if (fs::is_directory(status)) return std::make_error_code(std::errc::is_a_directory);
-  if (fs::exists(status) && !fs::remove(path, ec) && ec) return ec;
+  if (ec && ec != std::errc::no_such_file_or_directory) return std::unexpected(ec);
+  if (fs::is_directory(status)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+  if (fs::exists(status) && !fs::remove(path, ec) && ec) return std::unexpected(ec);
+  return OutputFile::create_new(path);
+}
 
-  auto file = OutputFile::create_new(path);
+std::error_code write_fresh_file(const std::filesystem::path& path, std::span<const std::byte> data) {
+  auto file = create_fresh_file(path);
   if (!file) return file.error();
   if (std::error_code error = file->write(data)) return error;
   if (std::error_code error = file->sync()) return error;

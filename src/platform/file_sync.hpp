@@ -15,8 +15,6 @@ namespace tarn::platform {
 // (ignoring errors there: call close() to see them).
 class OutputFile {
  public:
-  // Creates the file, or empties it when it exists.
-  [[nodiscard]] static std::expected<OutputFile, std::error_code> create(const std::filesystem::path& path);
   // Creates a new file; fails with std::errc::file_exists when anything stands at `path`, a link
   // included, so a link planted there never redirects the bytes.
   [[nodiscard]] static std::expected<OutputFile, std::error_code> create_new(
@@ -43,10 +41,13 @@ class OutputFile {
   std::intptr_t handle_ = kClosed;
 };
 
-// Writes `data` as the whole content of a fresh file at `path`, flushed to the disk and closed:
-// whatever stands at `path` is removed first (a link itself, never what it points to; a folder is
-// refused with std::errc::is_a_directory), then the file is created with `create_new`. The first
-// failing step's error; a file left behind may hold part of `data`.
+// Creates an empty file at `path`, open for writing: whatever stands at `path` is removed first
+// (a link itself, never what it points to; a folder is refused with std::errc::is_a_directory),
+// then the file is created with `OutputFile::create_new`. The first failing step's error.
+[[nodiscard]] std::expected<OutputFile, std::error_code> create_fresh_file(const std::filesystem::path& path);
+
+// Writes `data` as the whole content of a file made by `create_fresh_file`, flushed to the disk
+// and closed. The first failing step's error; a file left behind may hold part of `data`.
 [[nodiscard]] std::error_code write_fresh_file(const std::filesystem::path& path,
                                                std::span<const std::byte> data);
 

@@ -17,10 +17,11 @@ int fd_of(std::intptr_t handle) {
   return static_cast<int>(handle);
 }
 
-std::expected<int, std::error_code> open_for_writing(const std::filesystem::path& path, int flags) {
+std::expected<int, std::error_code> open_new_for_writing(const std::filesystem::path& path) {
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+    // O_EXCL alone already refuses a link; O_NOFOLLOW says so twice.
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(last_error());
   return fd;
@@ -28,15 +29,8 @@ std::expected<int, std::error_code> open_for_writing(const std::filesystem::path
 
 }  // namespace
 
-std::expected<OutputFile, std::error_code> OutputFile::create(const std::filesystem::path& path) {
-  const auto fd = open_for_writing(path, O_TRUNC);
-  if (!fd) return std::unexpected(fd.error());
-  return OutputFile(*fd);
-}
-
 std::expected<OutputFile, std::error_code> OutputFile::create_new(const std::filesystem::path& path) {
-  // O_EXCL alone already refuses a link; O_NOFOLLOW says so twice.
-  const auto fd = open_for_writing(path, O_EXCL | O_NOFOLLOW);
+  const auto fd = open_new_for_writing(path);
   if (!fd) return std::unexpected(fd.error());
   return OutputFile(*fd);
 }

@@ -27,17 +27,10 @@ std::error_code creation_error(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::expected<OutputFile, std::error_code> OutputFile::create(const std::filesystem::path& path) {
-  // Others may read and rename or delete the file while it is written, as on POSIX. The handle
-  // is not inheritable, so no started program holds it open.
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::unexpected(creation_error(path));
-  return OutputFile(reinterpret_cast<std::intptr_t>(file));
-}
-
 std::expected<OutputFile, std::error_code> OutputFile::create_new(const std::filesystem::path& path) {
-  // CREATE_NEW fails on anything already there, a link included, and never writes through one.
+  // Others may read and rename or delete the file while it is written, as on POSIX. The handle
+  // is not inheritable, so no started program holds it open. CREATE_NEW fails on anything
+  // already there, a link included, and never writes through one.
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

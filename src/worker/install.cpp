@@ -59,8 +59,15 @@ std::expected<void, install::InstallError> move_into_place(const fs::path& stagi
   }
   fs::rename(staging, build, ec);
   if (ec) {
-    std::error_code ignored;
-    if (had_old) fs::rename(aside, build, ignored);
+    if (had_old) {
+      std::error_code back;
+      fs::rename(aside, build, back);
+      // The build is left without a folder; only this record tells where the old one waits.
+      if (back) {
+        TARN_LOG_ERROR(kLogTarget, "could not put the old build folder back", logging::display("path", aside),
+                       logging::display("error", back.message()));
+      }
+    }
     return std::unexpected(io_error("moving into place", staging, ec));
   }
   if (had_old) install::remove_folder(aside);

@@ -197,6 +197,28 @@ TEST_F(Prune, AKeptBuildWithoutAManifestLeavesTheStoreAsIs) {
   EXPECT_EQ(warned[0].field("build"), "unlisted");
 }
 
+// A stored manifest that is a link leads to a manifest of somebody else's choosing: it counts as
+// missing, so it cannot make pruning drop the store files that the build needs.
+TEST_F(Prune, AStoredManifestThatIsALinkCountsAsMissing) {
+  add_build("b-1", std::nullopt);
+  test::write_file(paths.current, "b-1");
+  const auto decoy = test::manifest_of("b-1", 99, {test::entry_for("game.exe", "another game")});
+  test::write_file(data / "decoy.json", launcher_proto::write_pretty(decoy));
+  fs::create_symlink(data / "decoy.json", stored_manifest_path(paths.builds, "b-1"));
+  for (const auto& [id, stamp] : {std::pair{"a", 1}, std::pair{"b", 2}, std::pair{"c", 3}}) add_build(id, stamp);
+
+  const Pruned pruned = prune_ok();
+
+  EXPECT_EQ(pruned.removed, (std::vector<std::string>{"a"}));
+  EXPECT_EQ(pruned.files, 0u);
+  EXPECT_TRUE(fs::exists(own_store_file("b-1")));
+  EXPECT_TRUE(fs::exists(shared_store_file()));
+  EXPECT_TRUE(fs::exists(own_store_file("a")));
+  const auto warned = capture.with_message("no manifest for a kept build: store left as is");
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_EQ(warned[0].field("build"), "b-1");
+}
+
 TEST_F(Prune, ABuildWithoutAManifestCountsAsTheOldest) {
   for (const auto& [id, stamp] : {std::pair{"a", 1}, std::pair{"b", 2}, std::pair{"c", 3}})
     add_build(id, stamp);

@@ -75,7 +75,10 @@ TEST_F(StoredManifest, AnythingUnreadableGivesNone) {
   test::write_file(builds / "text.manifest.json", "not json");
   test::write_file(builds / " b-1.manifest.json", launcher_proto::write_pretty(manifest));
   fs::create_directories(builds / "folder.manifest.json");
-  for (const char* id : {"missing", "broken", "text", "folder", " b-1"}) {
+  // A readable manifest, but reached through a link: it could be any manifest from anywhere.
+  test::write_file(data / "elsewhere.json", launcher_proto::write_pretty(manifest));
+  fs::create_symlink(data / "elsewhere.json", builds / "linked.manifest.json");
+  for (const char* id : {"missing", "broken", "text", "folder", " b-1", "linked"}) {
     EXPECT_EQ(load_stored_manifest(builds, id), std::nullopt) << id;
   }
 }

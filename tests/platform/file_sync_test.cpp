@@ -21,7 +21,7 @@ TEST(OutputFile, WritesFromTheStartOfAnEmptiedFile) {
   test::TempDir dir;
   test::write_file(dir / "f.part", "an older and much longer content");
 
-  auto file = OutputFile::create(dir / "f.part");
+  auto file = create_fresh_file(dir / "f.part");
   ASSERT_TRUE(file.has_value()) << file.error().message();
   EXPECT_FALSE(file->write(bytes("new ")));
   EXPECT_FALSE(file->write(bytes("bytes")));
@@ -44,7 +44,7 @@ TEST(OutputFile, CreationFailuresCarryTheSystemError) {
       {dir / "folder", std::errc::is_a_directory},
   };
   for (const auto& c : cases) {
-    auto file = OutputFile::create(c.path);
+    auto file = create_fresh_file(c.path);
     ASSERT_FALSE(file.has_value()) << c.path;
     EXPECT_EQ(file.error(), c.error) << c.path << ": " << file.error().message();
   }
@@ -52,7 +52,7 @@ TEST(OutputFile, CreationFailuresCarryTheSystemError) {
 
 TEST(OutputFile, MovingHandsOverTheOpenFile) {
   test::TempDir dir;
-  auto created = OutputFile::create(dir / "f");
+  auto created = create_fresh_file(dir / "f");
   ASSERT_TRUE(created.has_value());
   OutputFile first = std::move(*created);
   OutputFile second = std::move(first);

@@ -341,6 +341,26 @@ TEST(LauncherUpdate, TheSwapKeepsOnlyTheLauncherThatWasRunning) {
   }
 }
 
+// A link planted where the release downloads never receives its bytes: the launcher that is
+// installed is a file of the launcher folder, and what the link led to stays as it was.
+TEST(LauncherUpdate, ALinkPlantedAtThePartFileIsNeverWrittenThrough) {
+  Scene scene;
+  scene.serve_recording_launcher();
+  test::write_file(scene.dir / kExe, "the running launcher");
+  test::TempDir elsewhere;
+  test::write_file(elsewhere / "precious", "keep");
+  fs::create_symlink(elsewhere / "precious", scene.dir / selfupdate::kDownloadPart);
+
+  scene.rig.worker.handle(Job{Job::SelfUpdate{}});
+
+  EXPECT_EQ(scene.rig.drain().back(), UiMessage{UiMessage::Close{}});
+  EXPECT_TRUE(wait_for_file(scene.ran).has_value());
+  EXPECT_EQ(test::read_file(elsewhere / "precious"), "keep");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(scene.dir / kExe)));
+  EXPECT_EQ(test::read_file(scene.dir / kExe), scene.program);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(scene.dir / selfupdate::kDownloadPart)));
+}
+
 // A swap whose marker cannot be written is undone: no launcher is started without its marker.
 TEST(LauncherUpdate, AMarkerThatCannotBeWrittenPutsTheRunningLauncherBack) {
   const struct {

@@ -15,6 +15,7 @@ namespace tarn::worker {
 namespace {
 
 namespace fs = std::filesystem;
+using Paths = launcher_proto::InstallPaths;
 using test::Files;
 using test::status;
 
@@ -80,14 +81,26 @@ TEST(Repair, ADeletedFileIsFetchedAgain) {
   EXPECT_EQ(repair[0].field("files"), "[\"data/level.bin\"]");
 }
 
+// Without an installed build id or a stored manifest to trust there is nothing to check against.
 TEST(Repair, WithoutAnInstalledBuildItUpdates) {
-  for (const bool stored_manifest_missing : {false, true}) {
-    SCOPED_TRACE(stored_manifest_missing ? "stored manifest missing" : "current.txt missing");
+  const struct {
+    const char* name;
+    void (*damage)(const Paths& paths, const fs::path& data);
+  } cases[] = {
+      {"current.txt missing", [](const Paths& paths, const fs::path&) { fs::remove(paths.current); }},
+      {"stored manifest missing",
+       [](const Paths& paths, const fs::path&) { fs::remove(paths.builds / "b-1.manifest.json"); }},
+      // The same manifest, but through a link: what it leads to is anybody's choice.
+      {"stored manifest a link",
+       [](const Paths& paths, const fs::path& data) {
+         fs::rename(paths.builds / "b-1.manifest.json", data / "elsewhere.json");
+         fs::create_symlink(data / "elsewhere.json", paths.builds / "b-1.manifest.json");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Installed rig;
-    if (stored_manifest_missing)
-      fs::remove(rig.paths().builds / "b-1.manifest.json");
-    else
-      fs::remove(rig.paths().current);
+    c.damage(rig.paths(), rig.rig.data.path());
     rig.rig.worker.handle(Job{Job::Repair{}});
     const auto messages = rig.rig.drain();
     ASSERT_GE(messages.size(), 5U);
