@@ -20,6 +20,11 @@ OutputFile::~OutputFile() {
 }
 
 std::error_code write_fresh_file(const std::filesystem::path& path, std::span<const std::byte> data) {
+  return write_fresh_file(path, [data](OutputFile& file) { return file.write(data); });
+}
+
+std::error_code write_fresh_file(const std::filesystem::path& path,
+                                 const std::function<std::error_code(OutputFile&)>& fill) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
@@ -29,7 +34,7 @@ std::error_code write_fresh_file(const std::filesystem::path& path, std::span<co
 
   auto file = OutputFile::create_new(path);
   if (!file) return file.error();
-  if (std::error_code error = file->write(data)) return error;
+  if (std::error_code error = fill(*file)) return error;
   if (std::error_code error = file->sync()) return error;
   return file->close();
 }
