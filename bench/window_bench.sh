@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # bench/window_bench.sh [BUILD_DIR]: the window's benchmarks, the real launcher under Xvfb against
 # the demo service (a benchmark, not a test: it prints figures and judges nothing).
-#   idle:    the game installed and nothing to do; CPU time and frames over 10 seconds.
+#   idle:    the game installed and nothing to do; CPU time and frames over 10 seconds, and the
+#            resident memory at its end.
 #   install: a 1 GiB build of 64 files; frames per second while it installs, and its wall time
 #            against the same install by the worker without a window (tarn_install_child, the
 #            process that the install job benchmark measures).
@@ -58,6 +59,7 @@ sleep 10
 cpu_after=$(cpu_ms "$E2E_LAUNCHER_PID")
 frames_after=$(wc -l <"$TARN_FRAME_LOG")
 echo "  CPU $((cpu_after - cpu_before)) ms in 10 s ($(awk -v ms=$((cpu_after - cpu_before)) 'BEGIN { printf "%.2f", ms / 100 }')% of one core), $((frames_after - frames_before)) frames"
+echo "  resident memory $(awk '/^VmRSS:/ { printf "%.1f MiB", $2 / 1024 }' "/proc/$E2E_LAUNCHER_PID/status")"
 e2e_close_and_expect_exit_0
 e2e_cleanup
 trap - EXIT

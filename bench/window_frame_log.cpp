@@ -1,6 +1,7 @@
 // Preloaded into the launcher by bench/window_bench.sh: notes the time of every frame the window
 // shows, one line per glfwSwapBuffers call ("seconds.nanoseconds", UTC, like the log's times),
-// in the file named by TARN_FRAME_LOG. The launcher itself is unchanged.
+// in the file named by TARN_FRAME_LOG. With TARN_FRAME_EXIT set, the process ends right after its
+// first frame (bench/startup_bench.sh times starts that way). The launcher itself is unchanged.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -33,4 +34,5 @@ extern "C" void glfwSwapBuffers(GLFWwindow* window) {
     std::fprintf(file, "%lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
     std::fflush(file);
   }
+  if (std::getenv("TARN_FRAME_EXIT") != nullptr) std::_Exit(0);
 }

@@ -174,7 +174,12 @@ std::expected<void, WindowError> open_window(const WindowOptions& options, Sessi
   session.imgui_glfw = ImGui_ImplGlfw_InitForOpenGL(session.window, true);
   if (!session.imgui_glfw) return std::unexpected(toolkit_error("the window's input could not be set up"));
   session.imgui_gl = ImGui_ImplOpenGL3_Init("#version 130");
-  if (!session.imgui_gl) return std::unexpected(toolkit_error("the window's renderer could not be set up"));
+  if (!session.imgui_gl || !ImGui_ImplOpenGL3_CreateDeviceObjects()) {
+    return std::unexpected(toolkit_error("the window's renderer could not be set up"));
+  }
+  // The glyphs live in the texture from now on; the atlas's two pixel copies (about 13 MB) would
+  // only lie in memory.
+  io.Fonts->ClearTexData();
   session.gate = std::make_shared<RepaintGate>();
   return {};
 }

@@ -30,9 +30,14 @@ std::expected<OutputFile, std::error_code> create_fresh_file(const std::filesyst
 }
 
 std::error_code write_fresh_file(const std::filesystem::path& path, std::span<const std::byte> data) {
+  return write_fresh_file(path, [data](OutputFile& file) { return file.write(data); });
+}
+
+std::error_code write_fresh_file(const std::filesystem::path& path,
+                                 const std::function<std::error_code(OutputFile&)>& fill) {
   auto file = create_fresh_file(path);
   if (!file) return file.error();
-  if (std::error_code error = file->write(data)) return error;
+  if (std::error_code error = fill(*file)) return error;
   if (std::error_code error = file->sync()) return error;
   return file->close();
 }

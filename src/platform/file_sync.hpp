@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <system_error>
 
@@ -50,6 +51,11 @@ class OutputFile {
 // and closed. The first failing step's error; a file left behind may hold part of `data`.
 [[nodiscard]] std::error_code write_fresh_file(const std::filesystem::path& path,
                                                std::span<const std::byte> data);
+
+// The same, with the content written by `fill` into the new file (at its start) before the flush,
+// so a large content never has to be held whole; an error of `fill` ends it and is returned.
+[[nodiscard]] std::error_code write_fresh_file(const std::filesystem::path& path,
+                                               const std::function<std::error_code(OutputFile&)>& fill);
 
 }  // namespace tarn::platform
 

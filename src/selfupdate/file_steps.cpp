@@ -22,9 +22,14 @@ void log_not_restored(const std::error_code& error) {
 }  // namespace
 
 std::expected<void, SelfUpdateError> write_atomic(const fs::path& path, std::string_view bytes) {
+  return write_atomic(path, [bytes](platform::OutputFile& file) { return file.write(std::as_bytes(std::span(bytes))); });
+}
+
+std::expected<void, SelfUpdateError> write_atomic(
+    const fs::path& path, const std::function<std::error_code(platform::OutputFile&)>& fill) {
   const fs::path temporary = fs::path(path).replace_extension("tmp");
   // Flushed before the rename, so that even a power loss leaves the old or the new content.
-  if (std::error_code ec = platform::write_fresh_file(temporary, std::as_bytes(std::span(bytes)))) {
+  if (std::error_code ec = platform::write_fresh_file(temporary, fill)) {
     return std::unexpected(SelfUpdateError::io("writing", temporary, ec));
   }
   std::error_code ec;

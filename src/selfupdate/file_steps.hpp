@@ -10,8 +10,13 @@
 #include <filesystem>
 #include <functional>
 #include <string_view>
+#include <system_error>
 
 #include "selfupdate/error.hpp"
+
+namespace tarn::platform {
+class OutputFile;
+}
 
 namespace tarn::selfupdate {
 
@@ -24,6 +29,11 @@ namespace tarn::selfupdate {
 // what it held before, and a temporary file left behind is replaced by the next successful write.
 [[nodiscard]] std::expected<void, SelfUpdateError> write_atomic(const std::filesystem::path& path,
                                                                 std::string_view bytes);
+
+// The same, with the content written by `fill` (an executable is streamed, not held whole); an
+// error of `fill` counts as a failed write ("writing" with the temporary path).
+[[nodiscard]] std::expected<void, SelfUpdateError> write_atomic(
+    const std::filesystem::path& path, const std::function<std::error_code(platform::OutputFile&)>& fill);
 
 // Removes the file at `path` (a folder there is not removed). Logs info "removed" {path} on
 // success, nothing when there was no such file, and warn "could not remove" {path, error}

@@ -75,6 +75,44 @@ TEST(InstallSelf, CopiesTheRunningLauncherWhenTheInstalledCopyDiffers) {
   }
 }
 
+// Executables larger than the chunks they are compared and copied in: a difference anywhere, the
+// last byte included, means a copy, and the copy holds every byte.
+TEST(InstallSelf, ComparesAndCopiesLargeExecutablesInFull) {
+  std::string exe(5 * 1024 * 1024 / 2 + 3, '\0');  // two and a half chunks and a few bytes
+  for (std::size_t i = 0; i < exe.size(); ++i) exe[i] = static_cast<char>(i * 7 % 251);
+  const auto with_byte_changed = [&exe](std::size_t at) {
+    std::string changed = exe;
+    changed[at] = static_cast<char>(changed[at] + 1);
+    return changed;
+  };
+  struct Case {
+    std::string_view name;
+    std::string installed;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"the same bytes", exe, false},
+      {"the first byte differs", with_byte_changed(0), true},
+      {"only the last byte differs", with_byte_changed(exe.size() - 1), true},
+      {"the first byte of the second chunk differs", with_byte_changed(1024 * 1024), true},
+      {"the installed copy is shorter", exe.substr(0, exe.size() - 1), true},
+      {"the installed copy is longer", exe + "x", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    test::write_file(f.own, exe);
+    test::write_file(f.launcher / "tarn-launcher.exe", c.installed);
+    logging::Capture capture;
+
+    install_self(f.launcher, f.own);
+
+    EXPECT_EQ(capture.with_message("launcher installed").size(), c.copied ? 1U : 0U);
+    EXPECT_TRUE(test::read_file(f.launcher / "tarn-launcher.exe") == exe);
+    EXPECT_FALSE(fs::exists(f.launcher / "tarn-launcher.tmp"));
+  }
+}
+
 TEST(InstallSelf, RunningFromTheInstalledCopyWritesNothing) {
   struct Case {
     std::string_view name;

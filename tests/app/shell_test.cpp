@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <expected>
 #include <thread>
+#include <vector>
 
 namespace tarn::app {
 namespace {
@@ -41,6 +43,40 @@ TEST(Shell, ARepaintRequestFromAnotherThreadWakesTheWindow) {
   });
   ASSERT_TRUE(run.has_value()) << run.error().text;
   EXPECT_EQ(frames, 10);
+}
+
+// Pixels of the last frame shown that are brighter than the window's dark background. Read before
+// the next frame draws: Mesa's software renderer keeps the frame in the back buffer after the swap.
+int bright_pixels() {
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(viewport[2]) * static_cast<std::size_t>(viewport[3]));
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, viewport[2], viewport[3], GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+  return static_cast<int>(std::ranges::count_if(pixels, [](unsigned char red) { return red > 160; }));
+}
+
+TEST(Shell, DrawsTextFromTheFontTextureOnceTheAtlasPixelsAreGone) {
+  int frames = 0;
+  int bright = 0;
+  bool pixels_kept = true;
+  auto run = run_shell({}, [&](RepaintRequest) -> Created {
+    return [&](Frame& frame) {
+      if (++frames == 3) {
+        bright = bright_pixels();
+        const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+        pixels_kept = atlas.TexPixelsAlpha8 != nullptr || atlas.TexPixelsRGBA32 != nullptr;
+        frame.close();
+      }
+      ImGui::TextUnformatted("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM");
+      frame.repaint_after(5ms);
+    };
+  });
+  ASSERT_TRUE(run.has_value()) << run.error().text;
+  EXPECT_FALSE(pixels_kept);
+  // A row of capitals in the light text colour covers far more than a few stray pixels.
+  EXPECT_GT(bright, 200);
 }
 
 std::atomic<int> late_errors{0};

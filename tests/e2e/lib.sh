@@ -12,6 +12,7 @@ E2E_XVFB_PID=""
 E2E_SERVICE_PID=""
 E2E_LAUNCHER_PID=""
 E2E_WINDOW=""
+E2E_SHOT_FILE=""
 
 # Where the main button and the Settings menu sit in the 520 x 460 window.
 E2E_MAIN_BUTTON=(260 415)
@@ -23,7 +24,11 @@ e2e_note() { echo "e2e: $*"; }
 
 e2e_fail() {
   echo "e2e: FAILED: $*" >&2
-  e2e_screenshot failure || true
+  # Kept as it is, drawn or not: a window that never drew is worth seeing too.
+  if [[ -n "$E2E_WINDOW" ]]; then
+    e2e_next_shot failure
+    e2e_capture_window "$E2E_SHOT_FILE" || true
+  fi
   echo "e2e: screenshots, logs and the data folder are in $E2E_DIR" >&2
   echo "--- launcher log (last 30 lines)" >&2
   tail -n 30 "$E2E_DIR"/data/tarn/logs/launcher.*.log >&2 2>/dev/null || true
@@ -155,26 +160,53 @@ e2e_click_repair() {
     e2e_click "${E2E_MENU_REPAIR[@]}"
 }
 
-# Saves the window as NN-name.png in E2E_DIR and prints its path.
-e2e_screenshot() {
+# A picture of the whole window in `file`.
+e2e_capture_window() { import -window "$E2E_WINDOW" "$1" 2>/dev/null; }
+
+# Whether the picture in `file` shows more than one colour. Until its first frame the window is
+# black, and a check made on that picture would pass on a window that shows nothing.
+e2e_image_drawn() { (($(convert "$1" -format '%k' info: 2>/dev/null || echo 0) > 1)); }
+
+e2e_capture_once_drawn() { e2e_capture_window "$1" && e2e_image_drawn "$1"; }
+
+# A picture of the window in `file`, taken once the window has drawn; fails after E2E_WAIT_S.
+e2e_capture_drawn() {
   [[ -n "$E2E_WINDOW" ]] || return 1
+  e2e_poll "$E2E_WAIT_S" e2e_capture_once_drawn "$1"
+}
+
+# Names the next picture NN-name.png in E2E_DIR: E2E_SHOT_FILE.
+e2e_next_shot() {
   E2E_SHOTS=$((E2E_SHOTS + 1))
-  local file
-  file=$(printf '%s/%02d-%s.png' "$E2E_DIR" "$E2E_SHOTS" "$1")
-  import -window "$E2E_WINDOW" "$file" 2>/dev/null && echo "$file"
+  E2E_SHOT_FILE=$(printf '%s/%02d-%s.png' "$E2E_DIR" "$E2E_SHOTS" "$1")
+}
+
+# Saves the window, once it has drawn, as NN-name.png in E2E_DIR and prints its path.
+e2e_screenshot() {
+  e2e_next_shot "$1"
+  local file=$E2E_SHOT_FILE
+  e2e_capture_drawn "$file" || e2e_fail "the window drew nothing for the screenshot $1"
+  echo "$file"
 }
 
 # How many pixels below the title row are drawn in the banners' colour (kWarningText in
-# src/app/theme.hpp).
+# src/app/theme.hpp), counted once the window has drawn; fails when it never does.
 e2e_banner_pixels() {
   local shot="$E2E_DIR/banner.png" warning="rgb(245,194,71)"
-  import -window "$E2E_WINDOW" -crop 520x40+0+40 +repage "$shot" 2>/dev/null || return 1
-  convert "$shot" -alpha off -fuzz 10% -fill black +opaque "$warning" -fill white -opaque "$warning" \
-    -format '%[fx:int(mean*w*h+0.5)]' info:
+  e2e_capture_drawn "$shot" || return 1
+  convert "$shot" -crop 520x40+0+40 +repage -alpha off -fuzz 10% -fill black +opaque "$warning" \
+    -fill white -opaque "$warning" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
-e2e_banner_shown() { (($(e2e_banner_pixels) > 20)); }
-e2e_banner_gone() { (($(e2e_banner_pixels) == 0)); }
+e2e_banner_shown() {
+  local pixels
+  pixels=$(e2e_banner_pixels) && ((pixels > 20))
+}
+
+e2e_banner_gone() {
+  local pixels
+  pixels=$(e2e_banner_pixels) && ((pixels == 0))
+}
 
 # Asks the window to close as a window manager would; the launcher must then exit with status 0.
 e2e_close_and_expect_exit_0() {

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "logging/capture.hpp"
+#include "platform/file_sync.hpp"
 #include "platform/sync_faults.hpp"
 #include "selfupdate/launcher_files.hpp"
 #include "support/folder_layout.hpp"
@@ -111,6 +113,30 @@ TEST(WriteAtomic, ReportsTheFailedStepAndKeepsThePreviousContent) {
     EXPECT_EQ(io->error, c.error) << io->error.message();
     EXPECT_EQ(layout_of(dir.path()), c.after);
   }
+}
+
+// Content written piece by piece by a filling function; its error ends the write before the rename.
+TEST(WriteAtomic, TakesItsContentFromAFillingFunction) {
+  const auto piece = [](platform::OutputFile& file, std::string_view bytes) {
+    return file.write(std::as_bytes(std::span(bytes)));
+  };
+  TempDir dir;
+  lay_out(dir.path(), {{"tarn-launcher.exe", "old"}});
+  ASSERT_TRUE(write_atomic(dir / "tarn-launcher.exe", [&](platform::OutputFile& file) {
+    if (auto error = piece(file, std::string_view("new\0", 4))) return error;
+    return piece(file, "content");
+  }));
+  EXPECT_EQ(layout_of(dir.path()), (Layout{{"tarn-launcher.exe", std::string("new\0content", 11)}}));
+
+  auto written = write_atomic(dir / "tarn-launcher.exe", [&](platform::OutputFile& file) {
+    static_cast<void>(piece(file, "part"));
+    return std::make_error_code(std::errc::io_error);
+  });
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), SelfUpdateError::io("writing", dir / "tarn-launcher.tmp",
+                                                 std::make_error_code(std::errc::io_error)));
+  EXPECT_EQ(layout_of(dir.path()), (Layout{{"tarn-launcher.exe", std::string("new\0content", 11)},
+                                           {"tarn-launcher.tmp", "part"}}));
 }
 
 TEST(WriteAtomic, NeverWritesThroughALinkPlantedAsTheTemporaryFile) {
