@@ -136,11 +136,18 @@ struct Worker {
   // One pass's downloads, each file with up to four attempts; the error is the text for the player.
   std::expected<void, std::string> fetch_missing(const launcher_proto::BuildManifest& build,
                                                  const launcher_proto::InstallPaths& where);
+  // A failed attempt at one store file. A failed download is a Bad error for the records; one
+  // that ended on a local file error (a full disk, a vanished folder) also keeps that error's
+  // text, since the player can mend it and the network cannot.
+  struct FailedAttempt {
+    service::ServiceError error;
+    std::optional<std::string> local;
+  };
   // One attempt at one store file, renewing the session once when the token is refused.
-  std::expected<void, service::ServiceError> fetch_store_file(const launcher_proto::FileEntry& entry,
-                                                              const std::filesystem::path& files,
-                                                              const std::string& label,
-                                                              std::uint64_t completed, std::uint64_t total);
+  std::expected<void, FailedAttempt> fetch_store_file(const launcher_proto::FileEntry& entry,
+                                                      const std::filesystem::path& files,
+                                                      const std::string& label, std::uint64_t completed,
+                                                      std::uint64_t total);
   // One pass's assembly, verification and move into place.
   std::expected<void, install::InstallError> assemble(const launcher_proto::BuildManifest& build,
                                                       const launcher_proto::InstallPaths& where);
