@@ -15,7 +15,7 @@ void settings_menu_items(LauncherApp& app, bool running) {
   }
   // Read again: the repair just sent makes the worker busy.
   if (ImGui::MenuItem("Check for updates", nullptr, false, check_enabled(app))) {
-    app.send_job(worker::Job{worker::Job::Refresh{}});
+    app.send_job(check_job(app));
     ImGui::CloseCurrentPopup();
   }
   if (ImGui::MenuItem("Open data folder")) {

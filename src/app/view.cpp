@@ -71,6 +71,11 @@ bool check_enabled(const LauncherApp& app) {
   return !app.busy;
 }
 
+worker::Job check_job(const LauncherApp& app) {
+  if (!app.manifest) return worker::Job{worker::Job::Start{}};
+  return worker::Job{worker::Job::Refresh{}};
+}
+
 std::string launcher_version_label() {
   return fmt::format("Launcher {}", config::kLauncherVersion);
 }

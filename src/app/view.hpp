@@ -57,6 +57,9 @@ struct MainButton {
 [[nodiscard]] bool repair_enabled(const LauncherApp& app, bool running);
 // "Check for updates": an idle worker.
 [[nodiscard]] bool check_enabled(const LauncherApp& app);
+// What "Check for updates" sends: Refresh, or Start as "Retry" does while no manifest is held,
+// since the start may have failed before a session opened, and a refresh needs one.
+[[nodiscard]] worker::Job check_job(const LauncherApp& app);
 
 // "Launcher {}" with the running version, the Settings menu's last line.
 [[nodiscard]] std::string launcher_version_label();

@@ -86,7 +86,7 @@ void remove_store_file(const fs::path& files, std::string_view sha256) {
                 logging::display("error", ec.message()));
 }
 
-std::expected<void, service::ServiceError> Worker::fetch_store_file(const FileEntry& entry,
+std::expected<void, Worker::FailedAttempt> Worker::fetch_store_file(const FileEntry& entry,
                                                                     const fs::path& files,
                                                                     const std::string& label,
                                                                     std::uint64_t completed,
@@ -94,13 +94,18 @@ std::expected<void, service::ServiceError> Worker::fetch_store_file(const FileEn
   auto answer = with_session_renewal([&](const std::optional<std::string>& token) {
     return fetch::get_store_file(client, entry, token.value_or(""));
   });
-  if (!answer) return std::unexpected(std::move(answer.error()));
+  if (!answer) return std::unexpected(FailedAttempt{std::move(answer.error()), std::nullopt});
   ProgressReporter reporter = ProgressReporter::start(ui, label, completed, total, now);
   const fs::path target = files / entry.sha256;
   auto done = fetch::download_to_file(std::move(*answer), target, part_file(target), entry.size, entry.sha256,
                                       [&reporter](std::uint64_t bytes) { reporter.report(bytes); });
-  if (!done)
-    return std::unexpected(service::ServiceError{service::ServiceError::Bad{done.error().display()}});
+  if (!done) {
+    std::string text = done.error().display();
+    std::optional<std::string> local;
+    if (std::holds_alternative<fetch::FetchError::Io>(done.error().kind)) local = text;
+    return std::unexpected(
+        FailedAttempt{service::ServiceError{service::ServiceError::Bad{std::move(text)}}, std::move(local)});
+  }
   return {};
 }
 
@@ -120,10 +125,13 @@ std::expected<void, std::string> Worker::fetch_missing(const BuildManifest& buil
     for (int attempt = 1;; ++attempt) {
       auto fetched = fetch_store_file(entry, where.files, label, completed, total);
       if (fetched) break;
-      const service::ServiceError& error = fetched.error();
+      const service::ServiceError& error = fetched.error().error;
       if (attempt == kAttempts) {
         TARN_LOG_ERROR(kLogTarget, "download failed", logging::display("file", entry.path),
                        logging::display("error", error.display()));
+        // A full disk or a vanished folder is for the player to mend, not the network.
+        if (const std::optional<std::string>& local = fetched.error().local)
+          return std::unexpected(fmt::format("Installing failed: {}", *local));
         if (std::holds_alternative<service::ServiceError::Bad>(error.kind))
           return std::unexpected(
               fmt::format("Downloading {} failed: the file was damaged on the way.", entry.path));

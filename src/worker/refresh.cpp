@@ -26,9 +26,10 @@ void Worker::refresh() {
   if (!fetched) {
     const service::ServiceError& error = fetched.error();
     TARN_LOG_WARN(kLogTarget, "build manifest", logging::display("error", error.display()));
-    send_service_failure(ui, error);
+    if (send_service_failure(ui, error)) raised_maintenance = true;
     return;
   }
+  lower_own_maintenance();
   if (auto valid = install::validate_manifest(*fetched); !valid) {
     TARN_LOG_ERROR(kLogTarget, "build manifest", logging::display("error", valid.error().display()));
     ui.send(UiMessage{UiMessage::Error{"The published game version is broken. Try again later."}});

@@ -25,7 +25,9 @@ void Worker::repair() {
   }
   const std::optional<launcher_proto::BuildManifest> stored =
       install::load_stored_manifest(where.builds, *installed);
-  if (!stored) {
+  // A stored manifest that is not a usable record of this very build cannot say which files are
+  // damaged, nor which build to reinstall: an update writes a fresh one.
+  if (!stored || stored->build_id != *installed || !install::validate_manifest(*stored)) {
     update();
     return;
   }
@@ -35,17 +37,11 @@ void Worker::repair() {
   for (const FileEntry& entry : stored->files) total += entry.size;
   ProgressReporter reporter = ProgressReporter::start(ui, "Checking files", 0, total, now);
 
-  // Nobody validated the stored manifest: an id that is no build id is never joined to the
-  // builds folder, and then every entry counts as damaged without reading anything.
   std::vector<const FileEntry*> damaged;
-  if (install::valid_build_id(stored->build_id)) {
-    for (const FileEntry& entry :
-         install::damaged_files(stored->files, where.builds / stored->build_id,
-                                [&reporter](std::uint64_t bytes) { reporter.report(bytes); }))
-      damaged.push_back(&entry);
-  } else {
-    for (const FileEntry& entry : stored->files) damaged.push_back(&entry);
-  }
+  for (const FileEntry& entry :
+       install::damaged_files(stored->files, where.builds / stored->build_id,
+                              [&reporter](std::uint64_t bytes) { reporter.report(bytes); }))
+    damaged.push_back(&entry);
   if (damaged.empty()) {
     ui.send(UiMessage{UiMessage::Status{"All game files are OK."}});
     return;

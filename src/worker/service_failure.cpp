@@ -4,10 +4,12 @@
 
 namespace tarn::worker {
 
-void send_service_failure(const UiSender& ui, const service::ServiceError& error) {
-  if (const auto* refusal = error.service(); refusal != nullptr && refusal->code == "maintenance")
-    ui.send(UiMessage{UiMessage::Maintenance{true}});
+bool send_service_failure(const UiSender& ui, const service::ServiceError& error) {
+  const auto* refusal = error.service();
+  const bool maintenance = refusal != nullptr && refusal->code == "maintenance";
+  if (maintenance) ui.send(UiMessage{UiMessage::Maintenance{true}});
   ui.send(UiMessage{UiMessage::Error{service::user_message(error)}});
+  return maintenance;
 }
 
 }  // namespace tarn::worker

@@ -8,8 +8,8 @@
 namespace tarn::worker {
 
 // Sends Maintenance(true) when the service refused with the code "maintenance", then the Error
-// that the player reads for `error`.
-void send_service_failure(const UiSender& ui, const service::ServiceError& error);
+// that the player reads for `error`. Returns whether it sent Maintenance(true).
+bool send_service_failure(const UiSender& ui, const service::ServiceError& error);
 
 }  // namespace tarn::worker
 

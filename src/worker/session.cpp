@@ -19,14 +19,22 @@ bool Worker::open_session() {
   if (!opened) {
     const service::ServiceError& error = opened.error();
     TARN_LOG_WARN(kLogTarget, "session", logging::display("error", error.display()));
-    send_service_failure(ui, error);
+    if (send_service_failure(ui, error)) raised_maintenance = true;
     return false;
   }
+  lower_own_maintenance();
   TARN_LOG_INFO(kLogTarget, "session opened", logging::display("channel", opened->channel),
                 logging::number("expires_in_s", opened->expires_in_s));
   session.replace(std::move(opened->token));
   if (!events_stop) start_event_thread_once();
   return true;
+}
+
+// Nothing else would lower a banner raised before the event stream was connected.
+void Worker::lower_own_maintenance() {
+  if (!raised_maintenance) return;
+  raised_maintenance = false;
+  ui.send(UiMessage{UiMessage::Maintenance{false}});
 }
 
 // A running event thread picks a new token up from the slot at its next connection, so one

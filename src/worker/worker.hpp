@@ -65,6 +65,9 @@ struct Worker {
   bool just_updated = false;
   // A new launcher has been started and owns the data folder from now on: no further job runs.
   bool handed_over = false;
+  // This worker raised the maintenance banner itself, for a refused session or build manifest;
+  // its next successful one lowers it. A banner the event stream raised is the stream's.
+  bool raised_maintenance = false;
 
   EventThreadStarter start_events = start_event_thread;
   Sleeper sleep = sleep_for;
@@ -79,7 +82,7 @@ struct Worker {
   // is logged and, while no stop flag is held, the event thread is started (a failure to start
   // it is logged and does not fail the opening). On failure the slot keeps its token, the error
   // is logged and sent as an Error (after Maintenance true for the code "maintenance").
-  // Returns whether a session opened.
+  // Returns whether a session opened. A success first lowers a banner this worker raised.
   bool open_session();
 
   // The renewal rule for a request that carries the session token. Calls `request` with a copy
@@ -95,7 +98,8 @@ struct Worker {
   }
 
   // The Refresh job, and the refresh step of Start, Update and Repair: fetches, validates and
-  // keeps the build manifest and tells the window how it compares with the installed build.
+  // keeps the build manifest and tells the window how it compares with the installed build. A
+  // successful fetch first lowers a banner this worker raised.
   void refresh();
   // The Update job: a refresh, then the install of the held manifest and another refresh. With
   // `keep_complete`, a refresh that finds the held build installed and complete ends it there:
@@ -132,15 +136,24 @@ struct Worker {
   // The SelfUpdate job: applies any release other than the running one.
   void self_update();
   void start_event_thread_once();
+  // Sends Maintenance(false) once when this worker raised the banner itself.
+  void lower_own_maintenance();
 
   // One pass's downloads, each file with up to four attempts; the error is the text for the player.
   std::expected<void, std::string> fetch_missing(const launcher_proto::BuildManifest& build,
                                                  const launcher_proto::InstallPaths& where);
+  // A failed attempt at one store file. A failed download is a Bad error for the records; one
+  // that ended on a local file error (a full disk, a vanished folder) also keeps that error's
+  // text, since the player can mend it and the network cannot.
+  struct FailedAttempt {
+    service::ServiceError error;
+    std::optional<std::string> local;
+  };
   // One attempt at one store file, renewing the session once when the token is refused.
-  std::expected<void, service::ServiceError> fetch_store_file(const launcher_proto::FileEntry& entry,
-                                                              const std::filesystem::path& files,
-                                                              const std::string& label,
-                                                              std::uint64_t completed, std::uint64_t total);
+  std::expected<void, FailedAttempt> fetch_store_file(const launcher_proto::FileEntry& entry,
+                                                      const std::filesystem::path& files,
+                                                      const std::string& label, std::uint64_t completed,
+                                                      std::uint64_t total);
   // One pass's assembly, verification and move into place.
   std::expected<void, install::InstallError> assemble(const launcher_proto::BuildManifest& build,
                                                       const launcher_proto::InstallPaths& where);

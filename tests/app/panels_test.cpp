@@ -157,6 +157,54 @@ TEST(SettingsMenuClick, SendsRepairOrRefreshOnlyWhenEnabled) {
   }
 }
 
+// A start that failed before any manifest arrived may have opened no session, and a refresh does
+// nothing without one: "Check for updates" then starts again, as "Retry" does, whichever way the
+// start failed. Once a manifest is held it refreshes.
+TEST(SettingsMenuClick, CheckForUpdatesStartsAgainWhileNoManifestIsHeld) {
+  using Msg = worker::UiMessage;
+  const Msg checking{Msg::Status{"Checking for launcher updates..."}};
+  const struct {
+    const char* name;
+    std::vector<Msg> job;  // between the job's Busy(true) and JobDone
+    Job sent;
+  } cases[] = {
+      {"service unreachable",
+       {checking, Msg{Msg::Error{"Cannot reach the server. Check your internet connection and try again."}}},
+       Job{Job::Start{}}},
+      {"session refused",
+       {checking, Msg{Msg::Error{"The server refused the request: No"}}},
+       Job{Job::Start{}}},
+      {"maintenance",
+       {checking, Msg{Msg::Maintenance{true}},
+        Msg{Msg::Error{"The servers are being updated. Try again in a few minutes."}}},
+       Job{Job::Start{}}},
+      {"no data folder", {checking, Msg{Msg::Error{"The data folder is not available."}}}, Job{Job::Start{}}},
+      {"a manifest held, then a failed refresh",
+       {checking, Msg{Msg::Status{"Checking for game updates..."}}, Msg{Msg::Status{"Ready to play."}},
+        Msg{Msg::Refreshed{test::manifest("b-1"), "b-1", true}},
+        Msg{Msg::Error{"Cannot reach the server. Check your internet connection and try again."}}},
+       Job{Job::Refresh{}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Headless ui;
+    AppFixture f;
+    ASSERT_TRUE(f.ui_tx.send(Msg{Msg::Busy{true}}));
+    for (const Msg& message : c.job) ASSERT_TRUE(f.ui_tx.send(message));
+    ASSERT_TRUE(f.ui_tx.send(Msg{Msg::JobDone{}}));
+    ASSERT_TRUE(f.ui_tx.send(Msg{Msg::Busy{false}}));
+    ui.frame(f.app);
+    ASSERT_TRUE(f.app.error);
+
+    ui.click(f.app, kSettings);
+    ui.click(f.app, kMenuCheck);
+
+    EXPECT_EQ(f.sent_jobs(), std::vector<Job>{c.sent});
+    EXPECT_FALSE(f.app.error);
+    EXPECT_TRUE(f.app.busy);
+  }
+}
+
 TEST(LauncherUpdateBanner, LaterDismissesAndUpdateSendsTheSelfUpdate) {
   struct Case {
     const char* name;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "proto/sha256.hpp"
@@ -59,6 +60,14 @@ std::size_t BuildRig::file_requests() const {
   for (const auto& request : service.requests())
     if (request.target.starts_with("/api/v1/file/")) ++count;
   return count;
+}
+
+std::vector<std::string> folder_names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 UiMessage progress(std::string label, std::uint64_t done, std::uint64_t total) {

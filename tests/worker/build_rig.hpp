@@ -43,6 +43,9 @@ struct BuildRig {
   std::vector<std::chrono::milliseconds> sleeps;
 };
 
+// The names in `folder`, sorted.
+[[nodiscard]] std::vector<std::string> folder_names(const std::filesystem::path& folder);
+
 [[nodiscard]] worker::UiMessage progress(std::string label, std::uint64_t done, std::uint64_t total);
 // The messages of a refresh that found `manifest`, after "Checking for game updates...".
 [[nodiscard]] std::vector<worker::UiMessage> refreshed(const launcher_proto::BuildManifest& manifest,

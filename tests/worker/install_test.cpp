@@ -2,8 +2,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -22,14 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using test::Files;
+using test::folder_names;
 using test::Reply;
-
-std::vector<std::string> folder_names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(Install, AStoreFileOfTheRightSizeButWrongContentIsFetchedInTheSecondPass) {
   test::BuildRig rig;
@@ -126,6 +121,60 @@ TEST(Install, GivesUpAfterFourAttemptsWithTheTextOfTheLastError) {
     EXPECT_FALSE(fs::exists(rig.paths().builds));
     EXPECT_FALSE(fs::exists(rig.store_file("good")));
     EXPECT_TRUE(!fs::exists(rig.paths().files) || fs::is_empty(rig.paths().files));  // no part file
+  }
+}
+
+// A local file error (here the store folder is a file, as when a folder vanished) is for the
+// player to mend, so the text names it; the last attempt's failure decides. The store is blocked
+// or freed while the service answers the GET, so before the worker writes.
+TEST(Install, ALocalFileErrorOnTheLastAttemptIsShownAsIs) {
+  const auto block = [](const fs::path& files) {
+    fs::remove_all(files);
+    test::write_file(files, "");
+  };
+  const auto free = [](const fs::path& files) { fs::remove(files); };
+  const struct {
+    const char* name;
+    bool blocked_at_first;
+    std::function<void(const fs::path&)> before_last;  // run as the fourth GET arrives
+    const char* body;
+    bool local;
+  } cases[] = {
+      {"on every attempt", true, nullptr, "good", true},
+      {"on the last attempt only", false, block, "evil", true},
+      {"on every attempt but the last", true, free, "evil", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::BuildRig rig;
+    test::write_file(rig.paths().current, "b-0");
+    const auto manifest = rig.publish("b-1", {{"data/game.exe", "good"}});
+    const fs::path files = rig.paths().files;
+    if (c.blocked_at_first) block(files);
+    auto gets = std::make_shared<std::atomic<int>>(0);
+    rig.service.route("GET", "/api/v1/file/" + manifest.files[0].sha256,
+                      [&c, files, gets](const test::ReceivedRequest&) {
+                        if (++*gets == 4 && c.before_last) c.before_last(files);
+                        return Reply{.body = c.body};
+                      });
+    logging::Capture capture;
+
+    auto installed = rig.rig.worker.install(manifest, rig.paths(), {});
+
+    ASSERT_FALSE(installed);
+    const std::string local = fmt::format("creating {}: {}", files.string(),
+                                          std::make_error_code(std::errc::not_a_directory).message());
+    EXPECT_EQ(installed.error(), c.local
+                                     ? "Installing failed: " + local
+                                     : "Downloading data/game.exe failed: the file was damaged on the way.");
+    EXPECT_EQ(*gets, 4);
+    EXPECT_EQ(rig.sleeps,
+              (std::vector<milliseconds>{milliseconds(1000), milliseconds(2000), milliseconds(3000)}));
+    EXPECT_EQ(capture.with_message("download failed; retrying").size(), 3U);
+    const auto gave_up = capture.with_message("download failed");
+    ASSERT_EQ(gave_up.size(), 1U);
+    EXPECT_EQ(gave_up[0].field("error").value_or("").ends_with(local), c.local);
+    EXPECT_EQ(test::read_file(rig.paths().current), "b-0");
   }
 }
 

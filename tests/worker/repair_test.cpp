@@ -109,39 +109,55 @@ TEST(Repair, WithoutAnInstalledBuildItUpdates) {
   }
 }
 
-// Nobody validated the stored manifest: its texts must not lead anywhere outside the store and
-// the builds folder.
-TEST(Repair, ATamperedStoredManifestTouchesNothingOutside) {
+// A stored manifest that is no usable record of the installed build cannot say what is damaged
+// nor which build to reinstall: the job updates instead, which writes a fresh one. No store file
+// is deleted on its word, no other build becomes current, and nothing outside is touched.
+TEST(Repair, AStoredManifestThatIsNotTheBuildsLeadsToAnUpdate) {
   Installed rig;
   const fs::path outside = rig.rig.data / "outside.txt";
   test::write_file(outside, "keep");
+  const auto tampered = [&rig](std::string build_id, std::string path, std::string sha256) {
+    auto manifest = rig.manifest;
+    manifest.build_id = std::move(build_id);
+    manifest.files = {{.path = std::move(path), .size = 4, .sha256 = std::move(sha256)}};
+    return manifest;
+  };
+  auto bad_id = rig.manifest;
+  bad_id.build_id = "b 1";
+  const std::string game = rig.manifest.files[0].sha256;
   const struct {
     const char* name;
-    std::string build_id;
-    std::string path;
-    std::string sha256;
+    launcher_proto::BuildManifest stored;
   } cases[] = {
-      {"digest leading out of the store", "b-1", "game.exe", "../outside.txt"},
-      {"path leading out of the build", "b-1", "../../outside.txt", rig.manifest.files[0].sha256},
-      {"build id leading out of builds", "..", "outside.txt", rig.manifest.files[0].sha256},
+      {"digest leading out of the store", tampered("b-1", "game.exe", "../outside.txt")},
+      {"path leading out of the build", tampered("b-1", "../../outside.txt", game)},
+      {"build id leading out of builds", tampered("..", "outside.txt", game)},
+      {"build id breaking the id rule", bad_id},
+      {"another build's", test::BuildRig::manifest_of("b-2", kBuild)},
   };
+  std::vector<UiMessage> expected{status("Checking for game updates...")};
+  for (auto& message : test::refreshed(rig.manifest, "b-1", true)) expected.push_back(message);
+  expected.push_back(status("Installing version 1.0.0..."));
+  expected.push_back(test::progress("Verifying files", 0, 22));
+  expected.push_back(status("Checking for game updates..."));
+  for (auto& message : test::refreshed(rig.manifest, "b-1", true)) expected.push_back(message);
+  const std::vector<std::string> store = test::folder_names(rig.paths().files);
+  const fs::path stored_path = rig.paths().builds / "b-1.manifest.json";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto tampered = rig.manifest;
-    tampered.build_id = c.build_id;
-    tampered.files = {{.path = c.path, .size = 4, .sha256 = c.sha256}};
-    test::write_file(rig.paths().builds / "b-1.manifest.json", launcher_proto::write_pretty(tampered));
-    logging::Capture capture;
+    test::write_file(stored_path, launcher_proto::write_pretty(c.stored));
+    const std::size_t fetched = rig.file_requests();
 
     rig.rig.worker.handle(Job{Job::Repair{}});
 
-    const auto messages = rig.rig.drain();
-    ASSERT_GE(messages.size(), 3U);
-    EXPECT_EQ(messages[1], status("Repairing 1 file(s)..."));
-    EXPECT_TRUE(std::holds_alternative<UiMessage::Error>(messages.back().kind));
-    EXPECT_EQ(test::read_file(outside), "keep");
+    EXPECT_EQ(rig.rig.drain(), expected);
+    EXPECT_EQ(rig.file_requests(), fetched);  // nothing was deleted that had to come back
+    EXPECT_EQ(test::folder_names(rig.paths().files), store);
     EXPECT_EQ(test::read_file(rig.paths().current), "b-1");
+    EXPECT_EQ(test::read_file(stored_path), launcher_proto::write_pretty(rig.manifest));
     EXPECT_EQ(test::read_file(rig.paths().builds / "b-1" / "game.exe"), "run the game");
+    EXPECT_FALSE(fs::exists(rig.paths().builds / "b-2"));
+    EXPECT_EQ(test::read_file(outside), "keep");
   }
 }
 
