@@ -80,12 +80,11 @@ std::expected<bool, std::error_code> same_bytes(const fs::path& own_exe, std::ui
   }
 }
 
+// By the file's identity, not its name: Windows gives one file many names that differ in letter
+// case, and links give it many everywhere.
 bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code ec_a;
-  std::error_code ec_b;
-  const fs::path canonical_a = fs::canonical(a, ec_a);
-  const fs::path canonical_b = fs::canonical(b, ec_b);
-  return !ec_a && !ec_b && canonical_a == canonical_b;
+  std::error_code ec;
+  return fs::equivalent(a, b, ec) && !ec;
 }
 
 std::expected<void, SelfUpdateError> copy_in(const fs::path& launcher_dir, const fs::path& own_exe,

@@ -1,7 +1,9 @@
 #include "events/connection.hpp"
 
 #include <fmt/format.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -19,9 +21,12 @@
 #include <exception>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "events/ws_address.hpp"
 #include "events/ws_transport.hpp"
+#include "platform/path_text.hpp"
+#include "platform/root_certificates.hpp"
 #include "platform/socket_timeout.hpp"
 
 namespace tarn::events {
@@ -56,14 +61,30 @@ bool is_redirect(unsigned status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Adds the system's root certificates to the context's trust store; one that OpenSSL cannot read
+// (or already holds) is skipped.
+void trust_system_roots(ssl::context& context) {
+  X509_STORE* store = SSL_CTX_get_cert_store(context.native_handle());
+  for (const std::vector<unsigned char>& der : platform::system_root_certificates()) {
+    const unsigned char* next = der.data();
+    X509* cert = d2i_X509(nullptr, &next, static_cast<long>(der.size()));
+    if (cert == nullptr) continue;
+    X509_STORE_add_cert(store, cert);  // fails only for a duplicate or out of memory
+    X509_free(cert);
+  }
+  ERR_clear_error();  // what was skipped must not be taken for a later call's failure
+}
+
 std::expected<std::unique_ptr<ssl::context>, std::string> make_tls_context(const ConnectOptions& options) {
   try {
     auto context = std::make_unique<ssl::context>(ssl::context::tls_client);
     boost::system::error_code error;
     if (options.ca_file) {
-      context->load_verify_file(options.ca_file->string(), error);
+      context->load_verify_file(platform::path_to_utf8(*options.ca_file), error);
     } else {
       context->set_default_verify_paths(error);
+      // Windows keeps its trusted roots in a store that OpenSSL's default paths do not read.
+      if (!error) trust_system_roots(*context);
     }
     if (error) return std::unexpected("loading the trusted certificates: " + error.message());
     context->set_verify_mode(ssl::verify_peer);

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "proto/text.hpp"
+#include "platform/path_text.hpp"
 
 namespace tarn::fetch {
 namespace {
@@ -29,7 +29,7 @@ struct Display {
                        e.error.display());
   }
   std::string operator()(const FetchError::Io& e) const {
-    return fmt::format("{} {}: {}", text_of(e.what), launcher_proto::path_text(e.path), e.error.message());
+    return fmt::format("{} {}: {}", text_of(e.what), platform::path_to_utf8(e.path), e.error.message());
   }
   std::string operator()(const FetchError::WrongSize& e) const {
     return fmt::format("wrong size: expected {} bytes, got {}", e.expected, e.got);

@@ -13,6 +13,7 @@
 #include "http/global_init.hpp"
 #include "http/transfer.hpp"
 #include "logging/log.hpp"
+#include "platform/path_text.hpp"
 
 namespace tarn::http {
 namespace {
@@ -173,7 +174,7 @@ std::expected<std::unique_ptr<detail::Transfer>, Error> start(
   curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, static_cast<long>(detail::kBodyBufferBytes));
   curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
   if (options.ca_file) {
-    const std::string ca_file = options.ca_file->string();
+    const std::string ca_file = platform::path_to_utf8(*options.ca_file);
     if (const CURLcode code = curl_easy_setopt(handle, CURLOPT_CAINFO, ca_file.c_str()); code != CURLE_OK) {
       return std::unexpected(setup_failure(code, "the CA file"));
     }

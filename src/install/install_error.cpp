@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "proto/text.hpp"
+#include "platform/path_text.hpp"
 
 namespace tarn::install {
 
@@ -10,7 +10,7 @@ namespace {
 
 struct Display {
   std::string operator()(const InstallError::Io& e) const {
-    return fmt::format("{} {}: {}", e.what, launcher_proto::path_text(e.path), e.error.message());
+    return fmt::format("{} {}: {}", e.what, platform::path_to_utf8(e.path), e.error.message());
   }
   std::string operator()(const InstallError::BadManifest& e) const {
     return fmt::format("the manifest is not usable: {}", e.text);

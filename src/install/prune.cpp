@@ -13,7 +13,7 @@
 #include "install/store.hpp"
 #include "logging/log.hpp"
 #include "platform/folder_listing.hpp"
-#include "proto/text.hpp"
+#include "platform/path_text.hpp"
 
 namespace tarn::install {
 
@@ -25,27 +25,9 @@ constexpr std::string_view kTarget = "tarn_launcher::install";
 constexpr std::size_t kKeptBuilds = 3;
 constexpr std::string_view kAssemblyPrefix = ".tmp-";
 
-// A file name as text: each byte that starts no UTF-8 character becomes U+FFFD.
-std::string lossy_text(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::uint32_t code_point = 0;
-    const std::size_t length = launcher_proto::decode_utf8(bytes, i, code_point);
-    if (length == 0) {
-      text += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      text.append(bytes.substr(i, length));
-      i += length;
-    }
-  }
-  return text;
-}
-
 struct Listed {
   fs::path path;
-  std::string name;                             // as text: bytes that are not UTF-8 became U+FFFD
+  std::string name;                             // as text: what was not text became U+FFFD
   fs::file_type type = fs::file_type::unknown;  // of the entry itself, links not followed
 };
 
@@ -58,9 +40,7 @@ std::expected<std::vector<Listed>, std::error_code> list_folder(const fs::path& 
   std::vector<Listed> entries;
   entries.reserve(listed->size());
   for (const platform::FolderEntry& entry : *listed) {
-    const std::u8string name = entry.name.u8string();
-    entries.push_back({folder / entry.name,
-                       lossy_text({reinterpret_cast<const char*>(name.data()), name.size()}), entry.type});
+    entries.push_back({folder / entry.name, platform::path_to_utf8(entry.name), entry.type});
   }
   return entries;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "install/windows_names.hpp"
+#include "platform/path_text.hpp"
 #include "proto/debug_quote.hpp"
 
 namespace tarn::install {
@@ -43,6 +45,16 @@ bool append_safe_relative_path(std::u8string& native, std::string_view path) {
   }
 }
 
+// Whether Windows cannot hold some part of the manifest path `path`.
+bool windows_refuses_path(std::string_view path) {
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    if (windows_refuses_name(path.substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool valid_build_id(std::string_view id) noexcept {
@@ -63,7 +75,9 @@ std::optional<std::filesystem::path> safe_relative_path(std::string_view path) {
   return std::filesystem::path(std::move(native));
 }
 
-FolderJoin::FolderJoin(const std::filesystem::path& folder) : text_(folder.u8string()) {
+FolderJoin::FolderJoin(const std::filesystem::path& folder) {
+  const std::string text = platform::path_to_utf8(folder);
+  text_.assign(text.begin(), text.end());
   constexpr auto kSeparator = static_cast<char8_t>(std::filesystem::path::preferred_separator);
   if (!text_.empty() && text_.back() != kSeparator) text_.push_back(kSeparator);
   base_ = text_.size();
@@ -81,7 +95,8 @@ const std::u8string* FolderJoin::text(std::string_view path) {
   return &text_;
 }
 
-std::expected<void, InstallError> validate_manifest(const launcher_proto::BuildManifest& manifest) {
+std::expected<void, InstallError> validate_manifest(const launcher_proto::BuildManifest& manifest,
+                                                   NameRules rules) {
   if (!valid_build_id(manifest.build_id)) {
     return std::unexpected(bad_manifest(fmt::format("build id {}", debug_quoted(manifest.build_id))));
   }
@@ -93,19 +108,23 @@ std::expected<void, InstallError> validate_manifest(const launcher_proto::BuildM
         bad_manifest(fmt::format("exe {} is not one of the files", debug_quoted(manifest.exe))));
   }
 
+  const bool windows = rules == NameRules::kWindows;
   std::unordered_set<std::string_view> seen;
   seen.reserve(manifest.files.size());
+  std::unordered_set<std::string> seen_on_windows;  // by the key that Windows compares names by
+  if (windows) seen_on_windows.reserve(manifest.files.size());
   std::u8string scratch;
   for (const launcher_proto::FileEntry& entry : manifest.files) {
     scratch.clear();
-    if (!append_safe_relative_path(scratch, entry.path)) {
+    if (!append_safe_relative_path(scratch, entry.path) || (windows && windows_refuses_path(entry.path))) {
       return std::unexpected(bad_manifest(fmt::format("path {}", debug_quoted(entry.path))));
     }
     if (!valid_digest(entry.sha256)) {
       return std::unexpected(
           bad_manifest(fmt::format("hash {} of {}", debug_quoted(entry.sha256), entry.path)));
     }
-    if (!seen.insert(entry.path).second) {
+    if (!seen.insert(entry.path).second ||
+        (windows && !seen_on_windows.insert(windows_path_key(entry.path)).second)) {
       return std::unexpected(bad_manifest(fmt::format("duplicate path {}", entry.path)));
     }
   }

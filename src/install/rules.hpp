@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "install/install_error.hpp"
+#include "platform/system.hpp"
 #include "proto/records.hpp"
 
 namespace tarn::install {
@@ -44,10 +45,15 @@ class FolderJoin {
   std::size_t base_ = 0;
 };
 
+// Whose file names a manifest's paths must fit. Windows also refuses the names it cannot hold and
+// two paths that differ only in letter case.
+enum class NameRules { kPosix, kWindows };
+inline constexpr NameRules kSystemNameRules = platform::kWindows ? NameRules::kWindows : NameRules::kPosix;
+
 // Checks a build manifest before anything of it is installed; the error is BadManifest with the
 // first failure's text.
-[[nodiscard]] std::expected<void, InstallError> validate_manifest(
-    const launcher_proto::BuildManifest& manifest);
+[[nodiscard]] std::expected<void, InstallError> validate_manifest(const launcher_proto::BuildManifest& manifest,
+                                                                  NameRules rules = kSystemNameRules);
 
 }  // namespace tarn::install
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <utility>
 
+#include "platform/environment.hpp"
 #include "proto/text.hpp"
 
 namespace tarn::logging {
@@ -87,7 +87,9 @@ Filter Filter::from_env_value(const char* value) {
 }
 
 Filter Filter::from_env() {
-  return from_env_value(std::getenv(kFilterVariable));
+  const auto value = platform::environment_text(kFilterVariable);
+  if (!value) return at(Level::kInfo);  // unset or not text
+  return from_env_value(value->c_str());
 }
 
 void Filter::set(std::string target, std::optional<Level> level) {

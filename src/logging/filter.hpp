@@ -34,7 +34,8 @@ class Filter {
   // The filter for a value of TARN_LOG (nullptr: unset). Unset, not UTF-8 or unreadable: "info".
   // Set but empty: admits nothing.
   static Filter from_env_value(const char* value);
-  // The filter that TARN_LOG asks for now.
+  // The filter that TARN_LOG asks for now; a value that is not text (on Windows, not valid
+  // UTF-16) counts as one that is not UTF-8.
   static Filter from_env();
 
   [[nodiscard]] bool admits(Level level, std::string_view target) const noexcept;

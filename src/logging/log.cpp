@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "logging/sink.hpp"
-#include "proto/text.hpp"
+#include "platform/path_text.hpp"
 
 namespace tarn::logging {
 namespace {
@@ -66,7 +66,7 @@ Field display(std::string_view name, const char* value) {
 
 Field display(std::string_view name, const std::filesystem::path& value) {
   return Field{
-      .name = name, .kind = Field::Kind::kDisplay, .owned = launcher_proto::path_text(value), .owns = true};
+      .name = name, .kind = Field::Kind::kDisplay, .owned = platform::path_to_utf8(value), .owns = true};
 }
 
 Field debug(std::string_view name, std::string_view value) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_times.hpp"
+#include "platform/path_text.hpp"
 
 namespace tarn::logging {
 namespace {
@@ -18,14 +19,13 @@ using std::chrono::system_clock;
 constexpr std::size_t kFilesKept = 5;
 
 bool is_log_file_name(const std::filesystem::path& name) {
-  const std::u8string text = name.u8string();
-  return text.starts_with(u8"launcher") && text.ends_with(u8"log");
+  const std::string text = platform::path_to_utf8(name);
+  return text.starts_with("launcher") && text.ends_with("log");
 }
 
 // For the diagnostics: a path as UTF-8 text, whatever the system's own encoding.
 std::string shown(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
+  return platform::path_to_utf8(path);
 }
 
 // The writer thread must not die of a failing standard error stream.

@@ -1,10 +1,10 @@
 #include "proto/paths.hpp"
 
-#include <cstdlib>
 #include <string_view>
 #include <system_error>
 
 #include "platform/app_data.hpp"
+#include "platform/environment.hpp"
 #include "proto/text.hpp"
 #include "tarn/config.hpp"
 
@@ -58,10 +58,8 @@ std::expected<InstallPaths, ProtoError> InstallPaths::from_data_dir() {
 
 std::string base_url() {
   std::string_view url = config::kServiceUrl;
-  if (const char* value = std::getenv("TARN_LAUNCHER_URL")) {
-    const std::string_view candidate(value);
-    if (valid_utf8(candidate) && !trim_whitespace(candidate).empty()) url = candidate;
-  }
+  const auto value = platform::environment_text("TARN_LAUNCHER_URL");
+  if (value && !trim_whitespace(*value).empty()) url = *value;
   while (!url.empty() && url.back() == '/') url.remove_suffix(1);
   return std::string(url);
 }

@@ -36,8 +36,9 @@ struct InstallPaths {
   friend bool operator==(const InstallPaths&, const InstallPaths&) = default;
 };
 
-// The service base address: TARN_LAUNCHER_URL when it is valid UTF-8 and not blank (used as it is,
-// white space included), else the built-in address; without any trailing "/".
+// The service base address: TARN_LAUNCHER_URL when it is text (valid UTF-8; on Windows valid
+// UTF-16) and not blank (used as it is, white space included), else the built-in address; without
+// any trailing "/".
 [[nodiscard]] std::string base_url();
 
 }  // namespace tarn::launcher_proto

@@ -2,17 +2,17 @@
 
 #include <fmt/format.h>
 
-#include "proto/text.hpp"
+#include "platform/path_text.hpp"
 
 namespace tarn::selfupdate {
 namespace {
 
 struct Display {
   std::string operator()(const SelfUpdateError::NothingToRollBack& e) const {
-    return fmt::format("nothing to roll back to: {} is missing", launcher_proto::path_text(e.path));
+    return fmt::format("nothing to roll back to: {} is missing", platform::path_to_utf8(e.path));
   }
   std::string operator()(const SelfUpdateError::Io& e) const {
-    return fmt::format("{} {}: {}", e.what, launcher_proto::path_text(e.path), e.error.message());
+    return fmt::format("{} {}: {}", e.what, platform::path_to_utf8(e.path), e.error.message());
   }
 };
 

@@ -93,8 +93,8 @@ BuildManifest sound_manifest() {
                             test::entry_for("data/copy-of-a.pak", "a")});
 }
 
-std::string failure_of(const BuildManifest& manifest) {
-  const auto result = validate_manifest(manifest);
+std::string failure_of(const BuildManifest& manifest, NameRules rules = kSystemNameRules) {
+  const auto result = validate_manifest(manifest, rules);
   if (result) return "";
   const auto* bad = std::get_if<InstallError::BadManifest>(&result.error().kind);
   return bad != nullptr ? bad->text : "not BadManifest: " + result.error().display();
@@ -158,6 +158,39 @@ TEST(ValidateManifest, ReportsTheFirstFailureInCheckOrder) {
     c.spoil(m);
     EXPECT_EQ(failure_of(m), c.text) << c.name;
   }
+}
+
+// What Windows cannot hold, or takes for one file, is refused there and left alone elsewhere.
+TEST(ValidateManifest, WindowsNameRulesApplyOnlyForWindows) {
+  struct Case {
+    std::string path;  // replaces data/copy-of-a.pak
+    std::string on_windows;
+  };
+  const Case cases[] = {
+      {"data/con.pak", R"(path "data/con.pak")"},
+      {"Lpt9/readme", R"(path "Lpt9/readme")"},
+      {"data/a?.pak", R"(path "data/a?.pak")"},
+      {"data/trailing.", R"(path "data/trailing.")"},
+      {"data /x", R"(path "data /x")"},
+      {"tab\there", R"(path "tab\there")"},
+      {"DATA/A.PAK", "duplicate path DATA/A.PAK"},
+      {"Game.EXE", "duplicate path Game.EXE"},
+      {"data/consoles.pak", ""},
+      {"data/com0", ""},
+      {"data/\xC3\xA9t\xC3\xA9", ""},
+  };
+  for (const Case& c : cases) {
+    BuildManifest m = sound_manifest();
+    m.files[2].path = c.path;
+    EXPECT_EQ(failure_of(m, NameRules::kWindows), c.on_windows) << launcher_proto::debug_quoted(c.path);
+    EXPECT_EQ(failure_of(m, NameRules::kPosix), "") << launcher_proto::debug_quoted(c.path);
+  }
+  // Letter case folds beyond ASCII too.
+  BuildManifest m = sound_manifest();
+  m.files.push_back(test::entry_for("data/\xC3\xA9t\xC3\xA9", "e"));
+  m.files.push_back(test::entry_for("data/\xC3\x89T\xC3\x89", "E"));
+  EXPECT_EQ(failure_of(m, NameRules::kWindows), "duplicate path data/\xC3\x89T\xC3\x89");
+  EXPECT_EQ(failure_of(m, NameRules::kPosix), "");
 }
 
 TEST(ValidateManifest, ErrorDisplaysAsAnUnusableManifest) {

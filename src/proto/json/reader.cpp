@@ -8,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/unicode.hpp"
 #include "proto/debug_quote.hpp"
 #include "proto/json/plain_run.hpp"
 #include "proto/text.hpp"
@@ -105,24 +106,6 @@ std::string format_float(double value) {
     fmt::format_to(std::back_inserter(out), "e{}", kk - 1);
   }
   return out;
-}
-
-void push_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 int hex_value(char c) {
@@ -374,7 +357,7 @@ std::expected<void, Error> Reader::parse_unicode_escape(std::string& out) {
   // A trailing surrogate cannot stand first.
   if (n1 >= 0xDC00 && n1 <= 0xDFFF) return std::unexpected(error(std::string(kLoneSurrogate)));
   if (n1 < 0xD800 || n1 > 0xDBFF) {
-    push_utf8(out, n1);
+    platform::append_utf8(out, n1);
     return {};
   }
   // A leading surrogate must be followed by the escape of a trailing one.
@@ -386,7 +369,7 @@ std::expected<void, Error> Reader::parse_unicode_escape(std::string& out) {
   if (!second) return std::unexpected(std::move(second).error());
   const std::uint16_t n2 = *second;
   if (n2 < 0xDC00 || n2 > 0xDFFF) return std::unexpected(error(std::string(kLoneSurrogate)));
-  push_utf8(out, ((static_cast<std::uint32_t>(n1 - 0xD800) << 10) | static_cast<std::uint32_t>(n2 - 0xDC00)) +
+  platform::append_utf8(out, ((static_cast<std::uint32_t>(n1 - 0xD800) << 10) | static_cast<std::uint32_t>(n2 - 0xDC00)) +
                      0x10000);
   return {};
 }
