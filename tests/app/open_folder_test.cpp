@@ -32,8 +32,8 @@ TEST(OpenDataFolder, WithoutADataFolderOnlyAnErrorIsLogged) {
 
 TEST(OpenDataFolder, AnOpenerThatCannotStartIsLogged) {
   test::TempDir dir;
-  ScopedEnv local("LOCALAPPDATA", dir.path().c_str());
-  ScopedEnv path("PATH", (dir / "no-such-bin").c_str());
+  ScopedEnv local("LOCALAPPDATA", test::utf8_text(dir.path()).c_str());
+  ScopedEnv path("PATH", test::utf8_text(dir / "no-such-bin").c_str());
   logging::Capture log;
   open_data_folder();
   EXPECT_TRUE(std::filesystem::is_directory(dir / "tarn"));  // created on the way
@@ -46,13 +46,13 @@ TEST(OpenDataFolder, AnOpenerThatCannotStartIsLogged) {
 TEST(OpenDataFolder, StartsTheOpenerWithTheFolderAsItsOnlyArgumentOnEveryClick) {
   test::TempDir dir;
   const auto data = dir / "data with 'quotes' and $HOME";
-  ScopedEnv local("LOCALAPPDATA", data.c_str());
+  ScopedEnv local("LOCALAPPDATA", test::utf8_text(data).c_str());
   // Stands in for xdg-open: one line per start, each argument in brackets.
   test::write_file(
       dir / "bin" / "xdg-open",
       "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"$0.calls\"\necho >> \"$0.calls\"\n");
   std::filesystem::permissions(dir / "bin" / "xdg-open", std::filesystem::perms::owner_all);
-  ScopedEnv path("PATH", (dir / "bin").c_str());
+  ScopedEnv path("PATH", test::utf8_text(dir / "bin").c_str());
   logging::Capture log;
   open_data_folder();
   open_data_folder();

@@ -77,7 +77,7 @@ class RunTest : public ::testing::Test {
   }
 
   test::TempDir root_;
-  test::ScopedEnv local_app_data_{"LOCALAPPDATA", root_.path().c_str()};
+  test::ScopedEnv local_app_data_{"LOCALAPPDATA", test::utf8_text(root_.path()).c_str()};
   test::ScopedEnv url_{"TARN_LAUNCHER_URL", "http://127.0.0.1:9"};
   fs::path launcher_ = root_ / "tarn" / "launcher";
   fs::path own_ = root_ / "download" / "tarn-launcher.exe";
@@ -214,7 +214,7 @@ TEST_F(RunTest, AnUpdateThatNeverStartedIsRolledBackAndTheRestoredLauncherTakesO
            {"update_pending", marker_json(kNow - 121)},
            {"tarn-launcher.download", "download"}});
   const fs::path record = root_ / "ran";
-  test::ScopedEnv record_env{"TARN_TEST_RAN_FILE", record.c_str()};
+  test::ScopedEnv record_env{"TARN_TEST_RAN_FILE", test::utf8_text(record).c_str()};
 
   ASSERT_TRUE(start());
 
