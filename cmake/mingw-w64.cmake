@@ -17,9 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Beast and Asio's templates, unoptimised, need more sections (and longer section names) in one
-# object than COFF allows: big objects, and the Debug build optimised for debugging.
+# object than COFF allows: big objects, and the Debug build optimised a little.
 set(CMAKE_CXX_FLAGS_INIT "-Wa,-mbig-obj")
-set(CMAKE_CXX_FLAGS_DEBUG_INIT "-Og")
+set(CMAKE_CXX_FLAGS_DEBUG_INIT "-O1")
 
 # Static: the programs need no DLL beyond Windows' own (the C runtime is msvcrt.dll).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
