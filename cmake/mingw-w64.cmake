@@ -1,6 +1,7 @@
 # Cross-builds for 64-bit Windows with Debian's mingw-w64 (the -posix compilers, whose C++ library
 # has std::thread) and runs the results through Wine: tests and gtest_discover_tests alike.
-# Use with the platform-only build: -DTARN_PLATFORM_ONLY=ON (see README).
+# The whole program needs TARN_WINDOWS_DEPS (scripts/windows-deps); -DTARN_PLATFORM_ONLY=ON needs
+# nothing more (see README).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -15,8 +16,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Static, so Wine needs none of mingw's DLLs. With -std=c++23 and the static libstdc++,
-# std::type_info::operator== is defined twice (inline and in the library); GoogleTest uses it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--allow-multiple-definition")
+# Beast and Asio's templates, unoptimised, need more sections (and longer section names) in one
+# object than COFF allows: big objects, and the Debug build optimised a little.
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-mbig-obj")
+set(CMAKE_CXX_FLAGS_DEBUG_INIT "-O1")
+
+# Static: the programs need no DLL beyond Windows' own (the C runtime is msvcrt.dll).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)

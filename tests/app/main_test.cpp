@@ -74,11 +74,11 @@ TEST(LauncherProgram, AReleaseThatReportsAnotherVersionRollsItselfBack) {
   ASSERT_FALSE(served.empty());
   test::lay_out(launcher_dir, {{"tarn-launcher.exe", before}});
   // What the started launchers inherit: this data folder, no display should a window try to open.
-  test::ScopedEnv local_app_data("LOCALAPPDATA", dir.path().c_str());
+  test::ScopedEnv local_app_data("LOCALAPPDATA", test::utf8_text(dir.path()).c_str());
   test::ScopedEnv display("DISPLAY", "");
   test::ScopedEnv wayland("WAYLAND_DISPLAY", "");
   test::ScopedEnv url("TARN_LAUNCHER_URL", "http://127.0.0.1:9");
-  test::ScopedEnv record("TARN_TEST_RAN_FILE", (dir / "ran").c_str());
+  test::ScopedEnv record("TARN_TEST_RAN_FILE", test::utf8_text(dir / "ran").c_str());
   test::FakeService service;
   const std::string announced = "9.9.9-99999999";
   service.serve_launcher(announced, served);

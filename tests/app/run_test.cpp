@@ -81,7 +81,7 @@ class RunTest : public ::testing::Test {
   }
 
   test::TempDir root_;
-  test::ScopedEnv local_app_data_{"LOCALAPPDATA", root_.path().c_str()};
+  test::ScopedEnv local_app_data_{"LOCALAPPDATA", test::utf8_text(root_.path()).c_str()};
   test::ScopedEnv url_{"TARN_LAUNCHER_URL", "http://127.0.0.1:9"};
   fs::path launcher_ = root_ / "tarn" / "launcher";
   fs::path own_ = root_ / "download" / "tarn-launcher.exe";
@@ -285,7 +285,7 @@ TEST_F(RunTest, AnUpdateThatCannotConfirmIsRolledBackAndTheRestoredLauncherTakes
              {"tarn-launcher.download", "download"}});
     own_ = c.run_from_installed ? launcher_ / "tarn-launcher.exe" : elsewhere;
     const fs::path record = root_ / ("ran " + std::string(c.name));
-    test::ScopedEnv record_env{"TARN_TEST_RAN_FILE", record.c_str()};
+    test::ScopedEnv record_env{"TARN_TEST_RAN_FILE", test::utf8_text(record).c_str()};
     const std::size_t logged_before =
         capture_.with_message("this launcher update never confirmed; rolling back").size();
 

@@ -61,7 +61,7 @@ class StartWorkerTest : public ::testing::Test {
   }
 
   test::TempDir root_;
-  test::ScopedEnv local_app_data_{"LOCALAPPDATA", root_.path().c_str()};
+  test::ScopedEnv local_app_data_{"LOCALAPPDATA", test::utf8_text(root_.path()).c_str()};
   fs::path launcher_ = root_ / "tarn" / "launcher";
   test::FakeService service_;
   std::shared_ptr<std::atomic<int>> repaints_ = std::make_shared<std::atomic<int>>(0);

@@ -82,7 +82,8 @@ TEST(SafeRelativePath, RefusesEveryWayOutOfItsFolder) {
         << launcher_proto::debug_quoted(c.path);
     if (joined) {
       EXPECT_EQ(joined->native(), (base / *c.expected).native());
-      EXPECT_TRUE(joined->lexically_normal().native().starts_with(base.native() + "/")) << *joined;
+      EXPECT_TRUE(joined->lexically_normal().native().starts_with((base / "").lexically_normal().native()))
+          << *joined;
     }
   }
 }

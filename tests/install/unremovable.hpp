@@ -11,7 +11,8 @@ namespace tarn::test {
 // While alive, `file` cannot be removed or renamed, and nothing can be renamed onto it. Root
 // ignores permission bits, so the file gets the immutable attribute where the file system allows
 // it; other users get a read-only parent folder instead (then nothing in that folder can be
-// added or removed either). Undone when destroyed so the test folder can be cleaned up.
+// added or removed either). On Windows the file (or folder) is held open without sharing its
+// deletion, as a running program is. Undone when destroyed so the test folder can be cleaned up.
 class Unremovable {
  public:
   // None when neither way is available here.
@@ -26,6 +27,7 @@ class Unremovable {
   Unremovable(std::filesystem::path file, bool immutable) : file_(std::move(file)), immutable_(immutable) {}
   std::filesystem::path file_;
   bool immutable_;
+  std::shared_ptr<void> handle_;  // Windows: the open handle that pins the file
 };
 
 }  // namespace tarn::test

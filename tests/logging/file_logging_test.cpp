@@ -361,7 +361,7 @@ TEST_F(FileLogging, ReleasingTheGuardGivesUpOnAStuckWriter) {
 
 TEST_F(FileLogging, InitLoggingUsesTheLocalAppDataFolder) {
   {
-    test::ScopedEnv local("LOCALAPPDATA", data_.path().c_str());
+    test::ScopedEnv local("LOCALAPPDATA", test::utf8_text(data_.path()).c_str());
     const auto before = system_clock::now();
     auto guard = init_logging();
     const auto after = system_clock::now();

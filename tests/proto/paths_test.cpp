@@ -40,7 +40,7 @@ TEST(DataFolder, WithoutAnyFolderEveryPathFails) {
 TEST(DataFolder, CreatesOnlyTheDataFolderAndAgainAfterItWasRemoved) {
   test::TempDir temp;
   const fs::path local = temp / "Local" / "AppData";  // missing parents are created too
-  DataHome home(local.c_str());
+  DataHome home(test::utf8_text(local).c_str());
   const fs::path data = local / "tarn";
 
   auto paths = InstallPaths::from_data_dir();
@@ -61,7 +61,7 @@ TEST(DataFolder, CreatesOnlyTheDataFolderAndAgainAfterItWasRemoved) {
 TEST(DataFolder, AFileInTheWayIsAnIoError) {
   test::TempDir temp;
   test::write_file(temp / "tarn", "not a folder");
-  DataHome home(temp.path().c_str());
+  DataHome home(test::utf8_text(temp.path()).c_str());
   auto paths = InstallPaths::from_data_dir();
   ASSERT_FALSE(paths);
   const auto* io = std::get_if<ProtoError::Io>(&paths.error().kind);
@@ -72,7 +72,7 @@ TEST(DataFolder, AFileInTheWayIsAnIoError) {
 
 TEST(DataFolder, ConcurrentFirstCallsAllSucceed) {
   test::TempDir temp;
-  DataHome home((temp / "fresh").c_str());
+  DataHome home(test::utf8_text(temp / "fresh").c_str());
   std::vector<int> ok(8, 0);
   {
     std::vector<std::jthread> threads;

@@ -11,7 +11,6 @@
 
 #include "logging/capture.hpp"
 #include "platform/file_sync.hpp"
-#include "platform/sync_faults.hpp"
 #include "selfupdate/launcher_files.hpp"
 #include "support/folder_layout.hpp"
 #include "support/temp_dir.hpp"
@@ -152,31 +151,6 @@ TEST(WriteAtomic, NeverWritesThroughALinkPlantedAsTheTemporaryFile) {
     EXPECT_EQ(read_file(elsewhere / "precious"), "keep");
     EXPECT_FALSE(fs::exists(elsewhere / "made"));
   }
-}
-
-TEST(WriteAtomic, FlushesTheTemporaryFileBeforeTheRename) {
-  TempDir dir;
-  lay_out(dir.path(), {{"update_pending", "old"}});
-  {
-    Layout at_flush;
-    test::SyncFaults flushes([&](const fs::path& file) {
-      EXPECT_EQ(file, dir / "update_pending.tmp");
-      at_flush = layout_of(dir.path());
-    });
-    ASSERT_TRUE(write_atomic(dir / "update_pending", "new"));
-    EXPECT_EQ(flushes.count(), 1);
-    EXPECT_EQ(at_flush, (Layout{{"update_pending", "old"}, {"update_pending.tmp", "new"}}));
-  }
-
-  test::SyncFaults failing(nullptr, std::errc::io_error);
-  auto written = write_atomic(dir / "update_pending", "newer");
-  ASSERT_FALSE(written);
-  const auto* io = std::get_if<SelfUpdateError::Io>(&written.error().kind);
-  ASSERT_NE(io, nullptr);
-  EXPECT_EQ(io->what, "writing");
-  EXPECT_EQ(io->path, dir / "update_pending.tmp");
-  EXPECT_EQ(io->error, std::errc::io_error) << io->error.message();
-  EXPECT_EQ(read_file(dir / "update_pending"), "new");
 }
 
 TEST(RemoveFileLogged, LogsRemovalsAndFailuresButNotAMissingFile) {

@@ -1,12 +1,15 @@
 #include "support/signing_key.hpp"
 
+#include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 
 #include "proto/sha256.hpp"
 
@@ -36,10 +39,13 @@ SigningKey::SigningKey(std::unique_ptr<Key> key) : key_(std::move(key)) {
 }
 
 SigningKey SigningKey::read_pem(const std::filesystem::path& pem_file) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(pem_file.c_str(), "rb"), &std::fclose);
-  if (!file) throw std::runtime_error("cannot open the signing key " + pem_file.string());
+  // Read through the path (wide on Windows), then parsed from memory.
+  std::ifstream in(pem_file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open the signing key " + pem_file.string());
+  const std::string pem{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
   auto key = std::make_unique<Key>();
-  key->pkey = PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr);
+  key->pkey = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
   if (key->pkey == nullptr || EVP_PKEY_is_a(key->pkey, "ED25519") != 1) {
     throw std::runtime_error("no Ed25519 private key in " + pem_file.string());
   }
