@@ -1,5 +1,7 @@
 #include "app/app_fixture.hpp"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace tarn::test {
@@ -36,6 +38,15 @@ std::vector<worker::Job> AppFixture::sent_jobs() {
   return sent;
 }
 
+bool AppFixture::wait_for_game_end() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (app.poll_game()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 launcher_proto::BuildManifest manifest(std::string build_id, std::string version, std::string notes) {
   launcher_proto::BuildManifest m;
   m.build_id = std::move(build_id);
@@ -43,7 +54,7 @@ launcher_proto::BuildManifest manifest(std::string build_id, std::string version
   m.channel = "live";
   m.created = 1'700'000'000;
   m.notes = std::move(notes);
-  m.exe = "game.sh";
+  m.exe = "game.exe";
   return m;
 }
 

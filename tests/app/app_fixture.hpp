@@ -19,6 +19,10 @@ struct AppFixture {
   // Every job the window has sent so far.
   [[nodiscard]] std::vector<worker::Job> sent_jobs();
 
+  // Polls the started game until the window notices that it ended; false when it still ran after
+  // far longer than any test game should.
+  [[nodiscard]] bool wait_for_game_end();
+
   worker::Sender<worker::UiMessage> ui_tx;
   std::optional<worker::Receiver<worker::Job>> jobs;  // reset it to make the worker gone
   app::LauncherApp app;

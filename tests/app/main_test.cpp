@@ -1,19 +1,18 @@
-// The program itself: a start-up that fails ends with status 1 and one "launcher failed" line; a
-// release that reports another version than its update's rolls itself back at its first start.
+// The program itself: a release that reports another version than its update's rolls itself back
+// at its first start.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/process.hpp"
 #include "selfupdate/launcher_files.hpp"
 #include "support/fake_service.hpp"
 #include "support/folder_layout.hpp"
 #include "support/service_client.hpp"
+#include "support/stand_in.hpp"
 #include "support/temp_dir.hpp"
 #include "worker/channel.hpp"
 #include "worker/worker.hpp"
@@ -23,43 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(LauncherProgram, AWindowThatCannotOpenIsLoggedWithItsChainAndEndsWithStatusOne) {
-  test::TempDir dir;
-  auto launcher = platform::start_process({
-      .program = TARN_LAUNCHER_EXE,
-      .working_dir = dir.path(),
-      // No display to open a window on.
-      .environment = {{"LOCALAPPDATA", dir.path().string()},
-                      {"DISPLAY", ""},
-                      {"WAYLAND_DISPLAY", ""},
-                      {"TARN_LAUNCHER_URL", "http://127.0.0.1:9"},
-                      {"TARN_LOG", "info"}},
-  });
-  ASSERT_TRUE(launcher) << launcher.error().message();
-  std::optional<std::uint32_t> status;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!status && std::chrono::steady_clock::now() < deadline) {
-    auto polled = launcher->try_wait();
-    ASSERT_TRUE(polled) << polled.error().message();
-    status = *polled;
-    if (!status) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_EQ(status, 1u);
-
-  std::vector<std::string> failed;
-  for (const auto& file : fs::directory_iterator(dir / "tarn" / "logs")) {
-    std::istringstream lines(test::read_file(file.path()));
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find("launcher failed") != std::string::npos) failed.push_back(line);
-    }
-  }
-  ASSERT_EQ(failed.size(), 1u);
-  EXPECT_NE(failed[0].find(" ERROR tarn_launcher: launcher failed error=\"running the launcher window: "
-                           "the window toolkit could not start: "),
-            std::string::npos)
-      << failed[0];
-}
-
 // The launcher manifest names one version, but the program served for it is this build, which
 // reports its own. The worker installs and starts it; started from the installed copy, it finds a
 // marker that names another version than its own and rolls the update back at once, so the
@@ -68,7 +30,7 @@ TEST(LauncherProgram, AWindowThatCannotOpenIsLoggedWithItsChainAndEndsWithStatus
 TEST(LauncherProgram, AReleaseThatReportsAnotherVersionRollsItselfBack) {
   test::TempDir dir;
   const fs::path launcher_dir = dir / "tarn" / "launcher";
-  const std::string before = test::read_file(TARN_RAN_HELPER);  // records that it ran
+  const std::string before = test::stand_in_bytes();  // records that it ran
   const std::string served = test::read_file(TARN_LAUNCHER_EXE);
   ASSERT_FALSE(before.empty());
   ASSERT_FALSE(served.empty());

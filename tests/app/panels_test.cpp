@@ -15,6 +15,7 @@
 #include "app/app_fixture.hpp"
 #include "app/theme.hpp"
 #include "logging/capture.hpp"
+#include "support/stand_in.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tarn::app {
@@ -122,7 +123,8 @@ TEST(MainButtonClick, DoesWhatItsLabelSays) {
 
 TEST(MainButtonClick, PlayStartsTheGame) {
   test::TempDir dir;
-  test::write_file(dir / "builds" / "b-1" / "game.sh", "#!/bin/sh\nexit 0\n");
+  test::write_file(dir / "builds" / "b-1" / "game.exe", test::stand_in_bytes());
+  const test::ScopedEnv record("TARN_TEST_RAN_FILE", test::utf8_text(dir / "ran").c_str());
   logging::Capture log;
   Headless ui;
   AppFixture f(launcher_proto::InstallPaths{dir / "files", dir / "builds", dir / "current.txt"});
@@ -131,6 +133,8 @@ TEST(MainButtonClick, PlayStartsTheGame) {
   ui.click(f.app, kMainButton);
   EXPECT_EQ(log.with_message("game started").size(), 1u);
   EXPECT_FALSE(f.app.error);
+  EXPECT_TRUE(test::wait_for_run(dir / "ran")) << "the game never ran";
+  EXPECT_TRUE(f.wait_for_game_end());
 }
 
 TEST(SettingsMenuClick, SendsRepairOrRefreshOnlyWhenEnabled) {
@@ -242,8 +246,8 @@ TEST(LauncherAppUpdate, RepaintsEverySecondOnlyWhileALauncherUpdateWaits) {
 
 TEST(LauncherAppUpdate, RepaintsEverySecondWhileTheGameRunsAndStopsOnceItHasEnded) {
   test::TempDir dir;
-  test::write_file(dir / "builds" / "b-1" / "game.sh",
-                   "#!/bin/sh\nwhile [ ! -e quit ]; do sleep 0.02; done\n");
+  test::write_file(dir / "builds" / "b-1" / "game.exe", test::stand_in_bytes());
+  const test::ScopedEnv quit("TARN_TEST_QUIT_FILE", "quit");
   Headless ui;
   AppFixture f(launcher_proto::InstallPaths{dir / "files", dir / "builds", dir / "current.txt"});
   prepare_current(f.app);

@@ -16,6 +16,7 @@
 #include "support/fake_service.hpp"
 #include "support/folder_layout.hpp"
 #include "support/no_data_folder.hpp"
+#include "support/stand_in.hpp"
 #include "support/temp_dir.hpp"
 #include "tarn/config.hpp"
 
@@ -248,16 +249,6 @@ TEST_F(RunTest, AStartUpDuringAnotherLaunchersUpdateLeavesTheLauncherFolderAlone
   EXPECT_TRUE(fs::exists(root_ / "tarn" / "launcher.lock"));
 }
 
-// Waits for the test helper's record of its run; none after a generous wait.
-std::optional<std::string> wait_for_record(const fs::path& record) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(record)) {
-    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return test::read_file(record);
-}
-
 // An update that never started its window, and a release that reports another version than its
 // update's when started from the installed copy (which would never confirm), are rolled back alike.
 TEST_F(RunTest, AnUpdateThatCannotConfirmIsRolledBackAndTheRestoredLauncherTakesOver) {
@@ -274,7 +265,7 @@ TEST_F(RunTest, AnUpdateThatCannotConfirmIsRolledBackAndTheRestoredLauncherTakes
       {"another version, run from the installed copy",
        selfupdate::Marker{other, "0.0.9-00000000", kNow, false}.to_json(), other, true},
   };
-  const std::string helper = test::read_file(TARN_RAN_HELPER);
+  const std::string helper = test::stand_in_bytes();
   ASSERT_FALSE(helper.empty());
   const fs::path elsewhere = own_;
   for (const Case& c : cases) {
@@ -292,7 +283,11 @@ TEST_F(RunTest, AnUpdateThatCannotConfirmIsRolledBackAndTheRestoredLauncherTakes
     ASSERT_TRUE(start());
 
     EXPECT_TRUE(opened_.empty());
-    EXPECT_EQ(wait_for_record(record), "arguments 0\ncwd " + fs::current_path().string() + "\n");
+    const auto ran = test::wait_for_run(record);
+    ASSERT_TRUE(ran) << "the restored launcher never ran";
+    EXPECT_EQ(ran->arguments, 0);
+    EXPECT_TRUE(test::same_file(ran->cwd, fs::current_path())) << ran->cwd;
+    EXPECT_TRUE(test::same_file(ran->program, launcher_ / "tarn-launcher.exe")) << ran->program;
     // No clean-up and no self-install after a roll-back.
     EXPECT_EQ(test::layout_of(launcher_), (Layout{{"tarn-launcher.exe", helper},
                                                   {"tarn-launcher.failed.exe", "new"},

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/create_app.hpp"
+#include "app/thread_names.hpp"
 #include "logging/capture.hpp"
 #include "selfupdate/marker.hpp"
 #include "service/session_slot.hpp"
@@ -213,18 +213,6 @@ TEST_F(StartWorkerTest, CreateAppBuildsTheWindowStateInItsInitialForm) {
   EXPECT_EQ(app->ui_rx.try_receive(), UiMessage{UiMessage::Busy{true}});
 }
 
-// The names of this process's threads.
-std::vector<std::string> thread_names() {
-  std::vector<std::string> names;
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    names.push_back(name);
-  }
-  return names;
-}
-
 TEST(StartWorkerThread, RunsTheWorkerOnAThreadNamedWorker) {
   test::FakeService service;
   auto [job_tx, job_rx] = worker::channel<Job>();
@@ -239,7 +227,7 @@ TEST(StartWorkerThread, RunsTheWorkerOnAThreadNamedWorker) {
   EXPECT_EQ(ui_rx.receive(), UiMessage{UiMessage::Busy{true}});
   EXPECT_EQ(ui_rx.receive(), UiMessage{UiMessage::JobDone{}});
   EXPECT_EQ(ui_rx.receive(), UiMessage{UiMessage::Busy{false}});
-  const auto names = thread_names();
+  const auto names = test::thread_names();
   EXPECT_NE(std::ranges::find(names, "worker"), names.end());
 }
 

@@ -19,6 +19,7 @@
 #include "selfupdate/launcher_files.hpp"
 #include "selfupdate/marker.hpp"
 #include "support/fake_service.hpp"
+#include "support/stand_in.hpp"
 #include "support/temp_dir.hpp"
 #include "tarn/config.hpp"
 #include "worker/worker.hpp"
@@ -56,16 +57,6 @@ std::map<std::string, std::string> files_in(const fs::path& dir) {
   return files;
 }
 
-// Waits, with ample headroom, for a file that another process writes.
-std::optional<std::string> wait_for_file(const fs::path& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (fs::exists(path)) return test::read_file(path);
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return std::nullopt;
-}
-
 std::vector<std::string> field_of(const std::vector<logging::CapturedRecord>& records,
                                   std::string_view name) {
   std::vector<std::string> values;
@@ -97,14 +88,18 @@ struct Scene {
     rig.worker.sleep = [sleeps = sleeps](milliseconds duration) { sleeps->push_back(duration); };
   }
 
-  // A release that, once started, writes the path it was started from into `ran` and exits.
-  // Padded past the end of the script so that its download comes in several chunks.
+  // A release that, once started, records its run in `ran` and exits: the stand-in program,
+  // padded past its end so that its download comes in several chunks.
   launcher_proto::LauncherManifest serve_recording_launcher(std::string_view version = kNewVersion) {
-    const std::string part = ran.string() + ".part";
-    const std::string ran_text = ran.string();
-    program = "#!/bin/sh\necho \"$0\" > '" + part + "' && mv '" + part + "' '" + ran_text + "'\nexit 0\n";
-    program.append(std::size_t{3} << 20U, '#');
+    program = test::stand_in_bytes();
+    program.append(std::size_t{3} << 20U, '\0');
     return service.serve_launcher(std::string(version), program);
+  }
+
+  // Whether the launcher installed in the launcher folder ran, within a generous wait.
+  [[nodiscard]] bool installed_launcher_ran() const {
+    const auto run = test::wait_for_run(ran);
+    return run && test::same_file(run->program, dir / selfupdate::kLauncherExe);
   }
 
   // Sessions and the current build, for the session and refresh that follow the launcher check.
@@ -117,6 +112,7 @@ struct Scene {
   test::WorkerRig rig{service};
   fs::path dir = rig.data / "launcher";
   fs::path ran = rig.data / "ran";
+  test::ScopedEnv record{"TARN_TEST_RAN_FILE", test::utf8_text(ran).c_str()};
   std::string program;  // the content of the release last served
   std::shared_ptr<std::vector<milliseconds>> sleeps = std::make_shared<std::vector<milliseconds>>();
 };
@@ -163,7 +159,7 @@ TEST(LauncherUpdate, ANewReleaseIsInstalledAndStartedAndTheWindowCloses) {
 
     EXPECT_EQ(test::request_lines(scene.service),
               (std::vector<std::string>{"GET /api/v1/launcher -", "GET /download/tarn-launcher.exe -"}));
-    EXPECT_EQ(wait_for_file(scene.ran), (scene.dir / selfupdate::kLauncherExe).string() + "\n");
+    EXPECT_TRUE(scene.installed_launcher_ran());
     EXPECT_TRUE(stop.is_set());
     EXPECT_FALSE(scene.rig.worker.events_stop.has_value());
     EXPECT_TRUE(scene.rig.worker.handed_over);
@@ -249,7 +245,7 @@ TEST(LauncherUpdate, TheVersionThatFailedBeforeIsOnlyInstalledOnRequest) {
     scene.rig.worker.handle(Job{Job::SelfUpdate{}});
 
     EXPECT_EQ(scene.rig.drain().back(), UiMessage{UiMessage::Close{}});
-    EXPECT_TRUE(wait_for_file(scene.ran).has_value());
+    EXPECT_TRUE(scene.installed_launcher_ran());
   }
 }
 
@@ -337,7 +333,7 @@ TEST(LauncherUpdate, TheSwapKeepsOnlyTheLauncherThatWasRunning) {
     auto expected = c.kept;
     expected[kExe] = scene.program;
     EXPECT_EQ(files, expected);
-    EXPECT_TRUE(wait_for_file(scene.ran).has_value());
+    EXPECT_TRUE(scene.installed_launcher_ran());
   }
 }
 
@@ -354,7 +350,7 @@ TEST(LauncherUpdate, ALinkPlantedAtThePartFileIsNeverWrittenThrough) {
   scene.rig.worker.handle(Job{Job::SelfUpdate{}});
 
   EXPECT_EQ(scene.rig.drain().back(), UiMessage{UiMessage::Close{}});
-  EXPECT_TRUE(wait_for_file(scene.ran).has_value());
+  EXPECT_TRUE(scene.installed_launcher_ran());
   EXPECT_EQ(test::read_file(elsewhere / "precious"), "keep");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(scene.dir / kExe)));
   EXPECT_EQ(test::read_file(scene.dir / kExe), scene.program);
@@ -534,7 +530,7 @@ TEST(LauncherUpdate, NoJobIsTakenAfterTheHandOver) {
     EXPECT_EQ(record.level, logging::Level::kDebug);
     EXPECT_EQ(record.target, "tarn_launcher::worker");
   }
-  EXPECT_TRUE(wait_for_file(scene.ran).has_value());
+  EXPECT_TRUE(scene.installed_launcher_ran());
 }
 
 }  // namespace
