@@ -1,4 +1,5 @@
-// Worker::install faults that only POSIX can provoke: a rename watched as it happens.
+// Worker::install faults that only POSIX can provoke: a rename watched as it happens, and symbolic
+// links (Windows lets only privileged users make them).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "install/unremovable.hpp"
 #include "logging/capture.hpp"
 #include "rename_watch.hpp"
+#include "support/temp_dir.hpp"
 #include "worker/worker.hpp"
 
 namespace tarn::worker {
@@ -49,6 +51,27 @@ TEST(Install, AnOldFolderThatCannotBePutBackIsRecorded) {
   EXPECT_FALSE(records[0].field("error").value_or("").empty());
   EXPECT_EQ(test::read_file(aside / "game.exe"), "old");
   EXPECT_FALSE(fs::exists(rig.paths().builds / "b-1"));
+}
+
+// A link planted where a store file downloads never receives the bytes, and never enters the
+// store or the build folder.
+TEST(Install, ALinkPlantedAtAPartFileIsNeverWrittenThrough) {
+  test::BuildRig rig;
+  test::TempDir elsewhere;
+  test::write_file(elsewhere / "precious", "keep");
+  const auto manifest = rig.publish("b-1", {{"game.exe", "good"}});
+  fs::path part = rig.store_file("good");
+  part += ".part";
+  fs::create_directories(part.parent_path());
+  fs::create_symlink(elsewhere / "precious", part);
+
+  ASSERT_TRUE(rig.rig.worker.install(manifest, rig.paths(), {}));
+
+  EXPECT_EQ(test::read_file(elsewhere / "precious"), "keep");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(rig.store_file("good"))));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(rig.paths().builds / "b-1" / "game.exe")));
+  EXPECT_EQ(test::read_file(rig.paths().builds / "b-1" / "game.exe"), "good");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(part)));
 }
 
 }  // namespace

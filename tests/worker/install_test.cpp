@@ -249,9 +249,9 @@ TEST(Install, AnOldBuildFolderThatCannotBeMovedAsideStaysAsItWas) {
   EXPECT_EQ(test::read_file(rig.paths().current), "b-1");
 }
 
-// A link planted where a store file downloads never receives the bytes, and never enters the
-// store or the build folder.
-TEST(Install, ALinkPlantedAtAPartFileIsNeverWrittenThrough) {
+// A hard link planted where a store file downloads never receives the bytes, and never enters the
+// store or the build folder. Symbolic links are tried where they can be made (POSIX).
+TEST(Install, AHardLinkPlantedAtAPartFileIsNeverWrittenThrough) {
   test::BuildRig rig;
   test::TempDir elsewhere;
   test::write_file(elsewhere / "precious", "keep");
@@ -259,15 +259,14 @@ TEST(Install, ALinkPlantedAtAPartFileIsNeverWrittenThrough) {
   fs::path part = rig.store_file("good");
   part += ".part";
   fs::create_directories(part.parent_path());
-  fs::create_symlink(elsewhere / "precious", part);
+  fs::create_hard_link(elsewhere / "precious", part);
 
   ASSERT_TRUE(rig.rig.worker.install(manifest, rig.paths(), {}));
 
   EXPECT_EQ(test::read_file(elsewhere / "precious"), "keep");
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(rig.store_file("good"))));
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(rig.paths().builds / "b-1" / "game.exe")));
+  EXPECT_EQ(fs::hard_link_count(elsewhere / "precious"), 1U);
   EXPECT_EQ(test::read_file(rig.paths().builds / "b-1" / "game.exe"), "good");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(part)));
+  EXPECT_FALSE(fs::exists(part));
 }
 
 TEST(Install, EndsWithPruning) {
