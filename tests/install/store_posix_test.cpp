@@ -46,7 +46,7 @@ TEST(WriteReplacing, FlushesTheSiblingBeforeItTakesThePlace) {
 }
 
 // A readable manifest, but reached through a link: it could be any manifest from anywhere.
-TEST(StoredManifest, OneReachedThroughALinkGivesNone) {
+TEST(StoredManifestThroughALink, GivesNone) {
   test::TempDir data;
   const auto manifest = test::manifest_of("b-1", 42, {test::entry_for("game.exe", "exe")});
   test::write_file(data / "elsewhere.json", launcher_proto::write_pretty(manifest));

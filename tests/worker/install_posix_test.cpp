@@ -9,8 +9,8 @@
 #include "build_rig.hpp"
 #include "install/unremovable.hpp"
 #include "logging/capture.hpp"
+#include "planted_part.hpp"
 #include "rename_watch.hpp"
-#include "support/temp_dir.hpp"
 #include "worker/worker.hpp"
 
 namespace tarn::worker {
@@ -56,22 +56,17 @@ TEST(Install, AnOldFolderThatCannotBePutBackIsRecorded) {
 // A link planted where a store file downloads never receives the bytes, and never enters the
 // store or the build folder.
 TEST(Install, ALinkPlantedAtAPartFileIsNeverWrittenThrough) {
-  test::BuildRig rig;
-  test::TempDir elsewhere;
-  test::write_file(elsewhere / "precious", "keep");
-  const auto manifest = rig.publish("b-1", {{"game.exe", "good"}});
-  fs::path part = rig.store_file("good");
-  part += ".part";
-  fs::create_directories(part.parent_path());
-  fs::create_symlink(elsewhere / "precious", part);
+  test::PlantedPart planted;
+  test::BuildRig& rig = planted.rig;
+  fs::create_symlink(planted.elsewhere / "precious", planted.part);
 
-  ASSERT_TRUE(rig.rig.worker.install(manifest, rig.paths(), {}));
+  ASSERT_TRUE(rig.rig.worker.install(planted.manifest, rig.paths(), {}));
 
-  EXPECT_EQ(test::read_file(elsewhere / "precious"), "keep");
+  EXPECT_EQ(test::read_file(planted.elsewhere / "precious"), "keep");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(rig.store_file("good"))));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(rig.paths().builds / "b-1" / "game.exe")));
   EXPECT_EQ(test::read_file(rig.paths().builds / "b-1" / "game.exe"), "good");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(part)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(planted.part)));
 }
 
 }  // namespace
