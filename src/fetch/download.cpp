@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "logging/log.hpp"
+#include "platform/file_rename.hpp"
 #include "platform/file_sync.hpp"
 #include "proto/sha256.hpp"
 
@@ -115,8 +116,7 @@ std::expected<void, FetchError> download_to_file(http::Response response, const 
                                                  std::string_view sha256, const Progress& progress) {
   auto written = write_part(response, part, size, sha256, progress);
   if (written) {
-    std::error_code error;
-    std::filesystem::rename(part, target, error);
+    const std::error_code error = platform::rename_replacing(part, target);
     if (error) written = io_error(What::kRenaming, part, error);
   }
   if (!written) remove_part(part);

@@ -8,6 +8,7 @@
 
 #include "install/rules.hpp"
 #include "logging/log.hpp"
+#include "platform/file_rename.hpp"
 #include "platform/file_sync.hpp"
 #include "proto/records_json.hpp"
 #include "proto/text.hpp"
@@ -80,7 +81,7 @@ std::expected<void, InstallError> write_replacing(const fs::path& path, std::str
     return std::unexpected(io_error("writing", temporary, error));
   }
 
-  fs::rename(temporary, path, ec);
+  ec = platform::rename_replacing(temporary, path);
   if (ec) return std::unexpected(io_error("renaming into", path, ec));
   return {};
 }

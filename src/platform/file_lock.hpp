@@ -19,8 +19,9 @@ namespace tarn::platform {
 class FileLock {
  public:
   // Opens or creates the file at `path` and waits, for as long as it takes, until no other
-  // holder has it. Fails with the system's error when the file cannot be created or opened, or
-  // the lock cannot be taken for any reason other than another holder.
+  // holder has it. Fails with the system's error when the file cannot be created or opened (a
+  // folder in its place: std::errc::is_a_directory on every system), or the lock cannot be taken
+  // for any reason other than another holder.
   [[nodiscard]] static std::expected<FileLock, std::error_code> lock(const std::filesystem::path& path);
   // As lock(), but never waits: none when another holder has the lock at this moment.
   [[nodiscard]] static std::expected<std::optional<FileLock>, std::error_code> try_lock(

@@ -19,7 +19,7 @@ std::expected<HANDLE, std::error_code> open_locked(const std::filesystem::path& 
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::unexpected(win32::last_error());
+  if (file == INVALID_HANDLE_VALUE) return std::unexpected(win32::file_open_error(path));
   OVERLAPPED at{};
   if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | wait_flag, 0, 1, 0, &at)) {
     const std::error_code error = win32::last_error();

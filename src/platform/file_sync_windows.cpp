@@ -13,18 +13,6 @@ HANDLE handle_of(std::intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);
 }
 
-// Windows refuses to open a folder for writing with "access denied"; say what is in the way.
-std::error_code creation_error(const std::filesystem::path& path) {
-  const DWORD error = GetLastError();
-  if (error == ERROR_ACCESS_DENIED) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return std::make_error_code(std::errc::is_a_directory);
-    }
-  }
-  return win32::error_of(error);
-}
-
 }  // namespace
 
 std::expected<OutputFile, std::error_code> OutputFile::create_new(const std::filesystem::path& path) {
@@ -35,7 +23,7 @@ std::expected<OutputFile, std::error_code> OutputFile::create_new(const std::fil
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_FILE_EXISTS) return std::unexpected(std::make_error_code(std::errc::file_exists));
-    return std::unexpected(creation_error(path));
+    return std::unexpected(win32::file_open_error(path));
   }
   return OutputFile(reinterpret_cast<std::intptr_t>(file));
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "logging/log.hpp"
+#include "platform/file_rename.hpp"
 #include "platform/file_sync.hpp"
 #include "selfupdate/launcher_files.hpp"
 #include "selfupdate/plain_files.hpp"
@@ -32,8 +33,7 @@ std::expected<void, SelfUpdateError> write_atomic(
   if (std::error_code ec = platform::write_fresh_file(temporary, fill)) {
     return std::unexpected(SelfUpdateError::io("writing", temporary, ec));
   }
-  std::error_code ec;
-  fs::rename(temporary, path, ec);
+  const std::error_code ec = platform::rename_replacing(temporary, path);
   if (ec) return std::unexpected(SelfUpdateError::io("renaming into", path, ec));
   return {};
 }
@@ -53,8 +53,7 @@ void roll_back(const fs::path& launcher_dir) {
   if (metadata_readable(old_exe)) {
     const fs::path current = launcher_dir / kLauncherExe;
     remove_file_logged(current);
-    std::error_code ec;
-    fs::rename(old_exe, current, ec);
+    const std::error_code ec = platform::rename_replacing(old_exe, current);
     if (ec) log_not_restored(ec);
   }
   remove_file_logged(launcher_dir / kUpdatePending);
@@ -71,17 +70,14 @@ std::expected<void, SelfUpdateError> swap_in(const fs::path& launcher_dir) {
   }
   bool moved_aside = false;
   if (metadata_readable(current)) {
-    std::error_code ec;
-    fs::rename(current, old_exe, ec);
+    const std::error_code ec = platform::rename_replacing(current, old_exe);
     if (ec) return std::unexpected(SelfUpdateError::io("renaming aside", current, ec));
     moved_aside = true;
   }
-  std::error_code ec;
-  fs::rename(download, current, ec);
+  const std::error_code ec = platform::rename_replacing(download, current);
   if (ec) {
     if (moved_aside) {
-      std::error_code restore;
-      fs::rename(old_exe, current, restore);
+      const std::error_code restore = platform::rename_replacing(old_exe, current);
       if (restore) log_not_restored(restore);
     }
     return std::unexpected(SelfUpdateError::io("moving into place", download, ec));

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "logging/log.hpp"
+#include "platform/file_rename.hpp"
 #include "selfupdate/file_steps.hpp"
 #include "selfupdate/launcher_files.hpp"
 #include "selfupdate/marker.hpp"
@@ -26,15 +27,12 @@ std::expected<void, SelfUpdateError> roll_back_unconfirmed(const fs::path& launc
       return std::unexpected(SelfUpdateError::io("removing", failed, ec));
   }
   if (metadata_readable(current)) {
-    std::error_code ec;
-    fs::rename(current, failed, ec);
+    const std::error_code ec = platform::rename_replacing(current, failed);
     if (ec) return std::unexpected(SelfUpdateError::io("renaming aside", current, ec));
   }
-  std::error_code ec;
-  fs::rename(old_exe, current, ec);
+  const std::error_code ec = platform::rename_replacing(old_exe, current);
   if (ec) {
-    std::error_code back;
-    fs::rename(failed, current, back);
+    const std::error_code back = platform::rename_replacing(failed, current);
     if (back) {
       TARN_LOG_ERROR("tarn_launcher::selfupdate", "could not put the new launcher back",
                      logging::display("error", back.message()));

@@ -12,6 +12,7 @@
 #include "install/store.hpp"
 #include "install/verify.hpp"
 #include "logging/log.hpp"
+#include "platform/file_rename.hpp"
 #include "proto/records_json.hpp"
 #include "service/user_message.hpp"
 #include "worker/debug_list.hpp"
@@ -54,14 +55,13 @@ std::expected<void, install::InstallError> move_into_place(const fs::path& stagi
       if (std::error_code removed = install::try_remove_folder(aside))
         return std::unexpected(io_error("replacing", build, removed));
     }
-    fs::rename(build, aside, ec);
+    ec = platform::rename_replacing(build, aside);
     if (ec) return std::unexpected(io_error("replacing", build, ec));
   }
-  fs::rename(staging, build, ec);
+  ec = platform::rename_replacing(staging, build);
   if (ec) {
     if (had_old) {
-      std::error_code back;
-      fs::rename(aside, build, back);
+      const std::error_code back = platform::rename_replacing(aside, build);
       // The build is left without a folder; only this record tells where the old one waits.
       if (back) {
         TARN_LOG_ERROR(kLogTarget, "could not put the old build folder back", logging::display("path", aside),

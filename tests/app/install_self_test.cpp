@@ -118,16 +118,19 @@ TEST(InstallSelf, RunningFromTheInstalledCopyWritesNothing) {
     std::string_view name;
     std::string_view own;  // relative to the temporary folder
   };
+  // A folder linked in is tried where links can be made (POSIX).
   const Case cases[] = {
       {"its own path", "launcher/tarn-launcher.exe"},
-      {"through a link", "link/tarn-launcher.exe"},
+      {"through a hard link", "hard-link.exe"},
       {"with dot segments", "launcher/../launcher/./tarn-launcher.exe"},
+      {"in other letter case", "LAUNCHER/Tarn-Launcher.EXE"},  // where names ignore it, as on Windows
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f;
     test::lay_out(f.launcher, {{"tarn-launcher.exe", "installed"}});
-    fs::create_directory_symlink(f.launcher, f.root / "link");
+    fs::create_hard_link(f.launcher / "tarn-launcher.exe", f.root / "hard-link.exe");
+    if (!fs::exists(f.root / c.own)) continue;  // names differing in letter case are other names here
     const auto before = fs::last_write_time(f.launcher / "tarn-launcher.exe");
     logging::Capture capture;
 

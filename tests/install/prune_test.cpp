@@ -9,72 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "install/build_fixtures.hpp"
-#include "install/store.hpp"
+#include "install/prune_fixture.hpp"
 #include "install/unremovable.hpp"
-#include "logging/capture.hpp"
-#include "proto/records_json.hpp"
-#include "proto/sha256.hpp"
-#include "support/temp_dir.hpp"
 
 namespace tarn::install {
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr std::string_view kShared = "shared by every build";
-
-// A warning of the install module carrying exactly these fields, in the order the log line writes
-// them; the error text of a failed removal is never empty.
-void expect_install_warning(const logging::CapturedRecord& record, const std::vector<std::string>& names) {
-  SCOPED_TRACE(record.message);
-  EXPECT_EQ(record.level, logging::Level::kWarn);
-  EXPECT_EQ(record.target, "tarn_launcher::install");
-  std::vector<std::string> written;
-  for (const auto& [name, value] : record.fields) written.push_back(name);
-  EXPECT_EQ(written, names);
-  if (const auto error = record.field("error")) {
-    EXPECT_FALSE(error->empty());
-  }
-}
-
-class Prune : public ::testing::Test {
- protected:
-  test::TempDir data;
-  launcher_proto::InstallPaths paths{data / "files", data / "builds", data / "current.txt"};
-  logging::Capture capture;
-
-  // A build folder with a file of its own and a shared one, their store files and, when `created`
-  // is given, its stored manifest.
-  void add_build(const std::string& id, std::optional<std::uint64_t> created) {
-    const auto manifest = test::manifest_of(
-        id, created.value_or(0),
-        {test::entry_for("game.exe", own_content(id)), test::entry_for("shared.pak", kShared)});
-    for (const auto& [path, content] :
-         {std::pair{"game.exe", own_content(id)}, std::pair{"shared.pak", std::string(kShared)}}) {
-      test::write_file(paths.builds / id / path, content);
-      test::write_file(paths.files / launcher_proto::sha256_hex(content), content);
-    }
-    if (created)
-      test::write_file(stored_manifest_path(paths.builds, id), launcher_proto::write_pretty(manifest));
-  }
-
-  static std::string own_content(const std::string& id) { return "game of " + id; }
-  fs::path own_store_file(const std::string& id) const {
-    return paths.files / launcher_proto::sha256_hex(own_content(id));
-  }
-  fs::path shared_store_file() const { return paths.files / launcher_proto::sha256_hex(kShared); }
-  bool has_folder(const std::string& id) const { return fs::is_directory(paths.builds / id); }
-  bool has_manifest(const std::string& id) const {
-    return fs::exists(stored_manifest_path(paths.builds, id));
-  }
-
-  Pruned prune_ok() {
-    auto result = prune(paths);
-    EXPECT_TRUE(result) << result.error().display();
-    return result ? std::move(*result) : Pruned{};
-  }
-};
 
 TEST_F(Prune, KeepsTheCurrentBuildAndTheMostRecentOthers) {
   using Builds = std::vector<std::pair<std::string, std::uint64_t>>;
@@ -128,16 +67,13 @@ TEST_F(Prune, KeepsTheCurrentBuildAndTheMostRecentOthers) {
 
 TEST_F(Prune, LeavesWhatIsNoBuildAloneAndClearsAssemblyLeftovers) {
   for (const char* id : {"b1", "b2", "b3"}) add_build(id, 1);
-  const fs::path outside = data / "outside";
-  test::write_file(outside / "precious", "keep");
-  // Not build ids: were they candidates, they would be the oldest and go.
-  for (const char* name : {"has blank", ".hidden", "caf\xc3\xa9", "bad\xff", "a:b"}) {
+  // Not build ids: were they candidates, they would be the oldest and go. Names are UTF-8 on every
+  // system; links and names that Windows cannot hold are tried where they can be made (POSIX).
+  for (const char8_t* name : {u8"has blank", u8".hidden", u8"caf\u00e9"}) {
     test::write_file(paths.builds / name / "file", "x");
   }
   test::write_file(paths.builds / "b0", "a file named like a build");
   test::write_file(paths.builds / "notes.txt", "x");
-  fs::create_directory_symlink(outside, paths.builds / "b00");
-  fs::create_directory_symlink(outside, paths.builds / ".tmp-linked");
   for (const char* name : {".tmp-b4", ".tmp-", ".tmp-not an id"})
     test::write_file(paths.builds / name / "f" / "g", "x");
 
@@ -146,14 +82,14 @@ TEST_F(Prune, LeavesWhatIsNoBuildAloneAndClearsAssemblyLeftovers) {
   EXPECT_EQ(pruned.files, 0u);
 
   std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(paths.builds))
-    left.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(paths.builds)) {
+    const std::u8string name = entry.path().filename().u8string();
+    left.emplace_back(name.begin(), name.end());
+  }
   std::ranges::sort(left);
   EXPECT_EQ(left,
-            (std::vector<std::string>{".hidden", ".tmp-linked", "a:b", "b0", "b00", "b1", "b1.manifest.json",
-                                      "b2", "b2.manifest.json", "b3", "b3.manifest.json", "bad\xff",
-                                      "caf\xc3\xa9", "has blank", "notes.txt"}));
-  EXPECT_EQ(test::read_file(outside / "precious"), "keep");
+            (std::vector<std::string>{".hidden", "b0", "b1", "b1.manifest.json", "b2", "b2.manifest.json", "b3",
+                                      "b3.manifest.json", "caf\xc3\xa9", "has blank", "notes.txt"}));
 }
 
 TEST_F(Prune, RemovesEveryUnreferencedRegularFileFromTheStore) {
@@ -166,8 +102,6 @@ TEST_F(Prune, RemovesEveryUnreferencedRegularFileFromTheStore) {
   test::write_file(paths.files / (launcher_proto::sha256_hex(kShared) + ".part"), "half");
   test::write_file(paths.files / "junk.txt", "x");
   test::write_file(paths.files / "folder" / stray, "stray");
-  test::write_file(data / "outside", "keep");
-  fs::create_symlink(data / "outside", paths.files / "link");
 
   const Pruned pruned = prune_ok();
   EXPECT_TRUE(pruned.removed.empty());
@@ -176,10 +110,9 @@ TEST_F(Prune, RemovesEveryUnreferencedRegularFileFromTheStore) {
   for (const auto& entry : fs::directory_iterator(paths.files)) left.push_back(entry.path());
   std::ranges::sort(left);
   std::vector<fs::path> expected = {own_store_file("old"), own_store_file("new"), shared_store_file(),
-                                    paths.files / "folder", paths.files / "link"};
+                                    paths.files / "folder"};
   std::ranges::sort(expected);
   EXPECT_EQ(left, expected);
-  EXPECT_EQ(test::read_file(data / "outside"), "keep");
 }
 
 TEST_F(Prune, AKeptBuildWithoutAManifestLeavesTheStoreAsIs) {
@@ -195,28 +128,6 @@ TEST_F(Prune, AKeptBuildWithoutAManifestLeavesTheStoreAsIs) {
   ASSERT_EQ(warned.size(), 1u);
   expect_install_warning(warned[0], {"build"});
   EXPECT_EQ(warned[0].field("build"), "unlisted");
-}
-
-// A stored manifest that is a link leads to a manifest of somebody else's choosing: it counts as
-// missing, so it cannot make pruning drop the store files that the build needs.
-TEST_F(Prune, AStoredManifestThatIsALinkCountsAsMissing) {
-  add_build("b-1", std::nullopt);
-  test::write_file(paths.current, "b-1");
-  const auto decoy = test::manifest_of("b-1", 99, {test::entry_for("game.exe", "another game")});
-  test::write_file(data / "decoy.json", launcher_proto::write_pretty(decoy));
-  fs::create_symlink(data / "decoy.json", stored_manifest_path(paths.builds, "b-1"));
-  for (const auto& [id, stamp] : {std::pair{"a", 1}, std::pair{"b", 2}, std::pair{"c", 3}}) add_build(id, stamp);
-
-  const Pruned pruned = prune_ok();
-
-  EXPECT_EQ(pruned.removed, (std::vector<std::string>{"a"}));
-  EXPECT_EQ(pruned.files, 0u);
-  EXPECT_TRUE(fs::exists(own_store_file("b-1")));
-  EXPECT_TRUE(fs::exists(shared_store_file()));
-  EXPECT_TRUE(fs::exists(own_store_file("a")));
-  const auto warned = capture.with_message("no manifest for a kept build: store left as is");
-  ASSERT_EQ(warned.size(), 1u);
-  EXPECT_EQ(warned[0].field("build"), "b-1");
 }
 
 TEST_F(Prune, ABuildWithoutAManifestCountsAsTheOldest) {
@@ -271,7 +182,7 @@ TEST_F(Prune, AManifestThatCannotBeRemovedStillCountsItsBuildAsRemoved) {
 
 TEST_F(Prune, AStoreFileOrAssemblyFolderThatCannotBeRemovedIsLoggedAndSkipped) {
   add_build("b1", 1);
-  const std::string stray = "stray\xff";  // logged as text
+  const std::string stray = "stray";  // a name that is no text is tried where names are bytes (POSIX)
   test::write_file(paths.files / stray, "stray");
   test::write_file(paths.builds / ".tmp-b2" / "in-use", "x");
   const auto pin_store = test::Unremovable::make(paths.files / stray);
@@ -284,80 +195,11 @@ TEST_F(Prune, AStoreFileOrAssemblyFolderThatCannotBeRemovedIsLoggedAndSkipped) {
   const auto store_warned = capture.with_message("could not remove store file");
   ASSERT_EQ(store_warned.size(), 1u);
   expect_install_warning(store_warned[0], {"file", "error"});
-  EXPECT_EQ(store_warned[0].field("file"), "stray\xef\xbf\xbd");
+  EXPECT_EQ(store_warned[0].field("file"), "stray");
   const auto folder_warned = capture.with_message("could not remove folder");
   ASSERT_EQ(folder_warned.size(), 1u);
   expect_install_warning(folder_warned[0], {"path", "error"});
   EXPECT_EQ(folder_warned[0].field("path"), (paths.builds / ".tmp-b2").string());
-}
-
-TEST_F(Prune, NeverFollowsALinkOutOfARemovedBuild) {
-  for (const auto& [id, stamp] :
-       {std::pair{"b40", 40}, std::pair{"b30", 30}, std::pair{"b20", 20}, std::pair{"b10", 10}}) {
-    add_build(id, stamp);
-  }
-  test::TempDir elsewhere;  // outside the data folder
-  const fs::path outside = elsewhere / "outside";
-  test::write_file(outside / "precious", "keep");
-  fs::create_directory_symlink(outside, paths.builds / "b10" / "folder-link");
-  fs::create_symlink(outside / "precious", paths.builds / "b10" / "file-link");
-  fs::create_directories(paths.builds / "b10" / "sub");
-  fs::create_directory_symlink(outside, paths.builds / "b10" / "sub" / "deeper-link");
-
-  const Pruned pruned = prune_ok();
-  EXPECT_EQ(pruned.removed, (std::vector<std::string>{"b10"}));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(paths.builds / "b10")));
-  EXPECT_EQ(test::read_file(outside / "precious"), "keep");
-  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
-}
-
-TEST_F(Prune, NeverListsALinkedBuildsFolderOrStore) {
-  // Folders of a player's own that a link puts in the place of the builds folder or the store.
-  test::TempDir elsewhere;
-  const fs::path documents = elsewhere / "documents";
-  for (const char* name : {"letters", "photos", "taxes", "travel"}) {
-    test::write_file(documents / name / "file", name);
-  }
-  test::write_file(documents / ".tmp-notes" / "file", "notes");
-  const fs::path downloads = elsewhere / "downloads";
-  test::write_file(downloads / "setup.bin", "bytes");
-
-  struct Case {
-    const char* name;
-    bool builds_linked;
-  };
-  for (const Case& c : {Case{"builds linked", true}, Case{"files linked", false}}) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(paths.builds);
-    fs::remove_all(paths.files);
-    if (c.builds_linked) {
-      fs::create_directory_symlink(documents, paths.builds);
-      test::write_file(paths.files / "junk", "x");
-      const auto result = prune(paths);
-      ASSERT_FALSE(result);
-      const auto* io = std::get_if<InstallError::Io>(&result.error().kind);
-      ASSERT_NE(io, nullptr) << result.error().display();
-      EXPECT_EQ(io->what, "listing");
-      EXPECT_EQ(io->path, paths.builds);
-      EXPECT_TRUE(fs::exists(paths.files / "junk"));  // nothing at all is removed
-    } else {
-      for (const auto& [id, stamp] :
-           {std::pair{"b3", 3}, std::pair{"b2", 2}, std::pair{"b1", 1}, std::pair{"b0", 0}}) {
-        add_build(id, stamp);
-      }
-      fs::remove_all(paths.files);
-      fs::create_directory_symlink(downloads, paths.files);
-      const Pruned pruned = prune_ok();
-      EXPECT_EQ(pruned.removed, (std::vector<std::string>{"b0"}));
-      EXPECT_EQ(pruned.files, 0u);
-    }
-    EXPECT_EQ(test::read_file(downloads / "setup.bin"), "bytes");
-    for (const char* name : {"letters", "photos", "taxes", "travel"}) {
-      EXPECT_EQ(test::read_file(documents / name / "file"), name);
-    }
-    EXPECT_EQ(test::read_file(documents / ".tmp-notes" / "file"), "notes");
-    EXPECT_TRUE(capture.records().empty());
-  }
 }
 
 TEST_F(Prune, WithoutABuildsFolderNothingIsPruned) {

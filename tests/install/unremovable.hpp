@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace tarn::test {
 
@@ -20,6 +21,10 @@ class Unremovable {
   ~Unremovable();
   // Whether the file itself carries the attribute (rather than its folder being read-only).
   [[nodiscard]] bool immutable() const { return immutable_; }
+  // The error the system gives for removing or renaming the file, or renaming onto it: on POSIX
+  // std::errc::operation_not_permitted for the attribute, std::errc::permission_denied for the
+  // folder; on Windows its sharing violation.
+  [[nodiscard]] std::error_code refusal() const;
   Unremovable(const Unremovable&) = delete;
   Unremovable& operator=(const Unremovable&) = delete;
 

@@ -46,4 +46,8 @@ Unremovable::~Unremovable() {
   }
 }
 
+std::error_code Unremovable::refusal() const {
+  return std::make_error_code(immutable_ ? std::errc::operation_not_permitted : std::errc::permission_denied);
+}
+
 }  // namespace tarn::test

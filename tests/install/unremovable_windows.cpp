@@ -18,4 +18,8 @@ std::unique_ptr<Unremovable> Unremovable::make(const fs::path& file) {
 
 Unremovable::~Unremovable() = default;
 
+std::error_code Unremovable::refusal() const {
+  return {ERROR_SHARING_VIOLATION, std::system_category()};
+}
+
 }  // namespace tarn::test

@@ -73,16 +73,17 @@ TEST(FileLock, ExcludesASecondLockOfThisProcess) {
   EXPECT_EQ(test::read_file(lock_file), "kept");
 }
 
-// A file that cannot be opened is an error, never "held by another".
+// A file that cannot be opened is an error, never "held by another", and the same on every system.
 TEST(FileLock, FailsWhereNoFileCanBeOpened) {
   TempDir dir;
   fs::create_directories(dir / "folder");
   const struct {
     std::string_view name;
     fs::path path;
+    std::errc error;
   } cases[] = {
-      {"missing folder on the way", dir / "missing" / "launcher.lock"},
-      {"a folder in its place", dir / "folder"},
+      {"missing folder on the way", dir / "missing" / "launcher.lock", std::errc::no_such_file_or_directory},
+      {"a folder in its place", dir / "folder", std::errc::is_a_directory},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,6 +92,7 @@ TEST(FileLock, FailsWhereNoFileCanBeOpened) {
     ASSERT_FALSE(waited);
     ASSERT_FALSE(tried);
     EXPECT_EQ(waited.error(), tried.error());
+    EXPECT_EQ(waited.error(), c.error) << waited.error().message();
   }
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }

@@ -1,4 +1,5 @@
-// Flushes are watched through the test program's own fsync: POSIX only.
+// What only POSIX can provoke: flushes watched through the test program's own fsync, and
+// symbolic links (Windows lets only privileged users make them).
 #include <gtest/gtest.h>
 
 #include "platform/sync_faults.hpp"
@@ -15,6 +16,7 @@ using test::Layout;
 using test::layout_of;
 using test::read_file;
 using test::TempDir;
+using test::write_file;
 
 TEST(WriteAtomic, FlushesTheTemporaryFileBeforeTheRename) {
   TempDir dir;
@@ -39,6 +41,21 @@ TEST(WriteAtomic, FlushesTheTemporaryFileBeforeTheRename) {
   EXPECT_EQ(io->path, dir / "update_pending.tmp");
   EXPECT_EQ(io->error, std::errc::io_error) << io->error.message();
   EXPECT_EQ(read_file(dir / "update_pending"), "new");
+}
+
+TEST(WriteAtomic, NeverWritesThroughALinkPlantedAsTheTemporaryFile) {
+  TempDir elsewhere;  // outside the data folder
+  write_file(elsewhere / "precious", "keep");
+  for (const fs::path& points_to : {elsewhere / "precious", elsewhere / "made"}) {
+    SCOPED_TRACE(points_to);
+    TempDir dir;
+    fs::create_symlink(points_to, dir / "update_pending.tmp");
+    ASSERT_TRUE(write_atomic(dir / "update_pending", "marker"));
+    EXPECT_EQ(layout_of(dir.path()), (Layout{{"update_pending", "marker"}}));
+    EXPECT_FALSE(fs::is_symlink(dir / "update_pending"));
+    EXPECT_EQ(read_file(elsewhere / "precious"), "keep");
+    EXPECT_FALSE(fs::exists(elsewhere / "made"));
+  }
 }
 
 }  // namespace

@@ -138,19 +138,17 @@ TEST(WriteAtomic, TakesItsContentFromAFillingFunction) {
                                            {"tarn-launcher.tmp", "part"}}));
 }
 
-TEST(WriteAtomic, NeverWritesThroughALinkPlantedAsTheTemporaryFile) {
+// A hard link planted as the temporary file is replaced, never written through: what it shares the
+// file with stays as it was. Symbolic links are tried where they can be made (POSIX).
+TEST(WriteAtomic, NeverWritesThroughAHardLinkPlantedAsTheTemporaryFile) {
   TempDir elsewhere;  // outside the data folder
   write_file(elsewhere / "precious", "keep");
-  for (const fs::path& points_to : {elsewhere / "precious", elsewhere / "made"}) {
-    SCOPED_TRACE(points_to);
-    TempDir dir;
-    fs::create_symlink(points_to, dir / "update_pending.tmp");
-    ASSERT_TRUE(write_atomic(dir / "update_pending", "marker"));
-    EXPECT_EQ(layout_of(dir.path()), (Layout{{"update_pending", "marker"}}));
-    EXPECT_FALSE(fs::is_symlink(dir / "update_pending"));
-    EXPECT_EQ(read_file(elsewhere / "precious"), "keep");
-    EXPECT_FALSE(fs::exists(elsewhere / "made"));
-  }
+  TempDir dir;
+  fs::create_hard_link(elsewhere / "precious", dir / "update_pending.tmp");
+  ASSERT_TRUE(write_atomic(dir / "update_pending", "marker"));
+  EXPECT_EQ(layout_of(dir.path()), (Layout{{"update_pending", "marker"}}));
+  EXPECT_EQ(fs::hard_link_count(dir / "update_pending"), 1U);
+  EXPECT_EQ(read_file(elsewhere / "precious"), "keep");
 }
 
 TEST(RemoveFileLogged, LogsRemovalsAndFailuresButNotAMissingFile) {

@@ -10,6 +10,7 @@
 
 #include "install/unremovable.hpp"
 #include "logging/capture.hpp"
+#include "platform/file_rename.hpp"
 #include "selfupdate/marker.hpp"
 #include "support/folder_layout.hpp"
 #include "support/temp_dir.hpp"
@@ -27,7 +28,7 @@ const std::string kMarker = Marker{"2.0.0-bbbbbbbb", "1.0.0-aaaaaaaa", 1'000, fa
 struct Failure {
   std::string_view what;  // empty: NothingToRollBack
   std::string_view path;
-  std::errc error{};
+  std::errc error{};  // none: the error the system gives for the immutable file
 };
 
 struct Case {
@@ -81,19 +82,19 @@ TEST(RollBackUnconfirmed, RestoresTheOldLauncherOrStopsAtTheFirstFailedStep) {
       {"the new launcher cannot be set aside",
        {{"tarn-launcher.exe", "new"}, {"tarn-launcher.old.exe", "old"}, {"update_pending", kMarker}},
        {{"tarn-launcher.exe", "new"}, {"tarn-launcher.old.exe", "old"}, {"update_pending", kMarker}},
-       Failure{"renaming aside", "tarn-launcher.exe", std::errc::operation_not_permitted},
+       Failure{"renaming aside", "tarn-launcher.exe"},
        {},
        "tarn-launcher.exe"},
       {"the old launcher cannot be moved: the new one is put back",
        {{"tarn-launcher.exe", "new"}, {"tarn-launcher.old.exe", "old"}, {"update_pending", kMarker}},
        {{"tarn-launcher.exe", "new"}, {"tarn-launcher.old.exe", "old"}, {"update_pending", kMarker}},
-       Failure{"restoring", "tarn-launcher.old.exe", std::errc::operation_not_permitted},
+       Failure{"restoring", "tarn-launcher.old.exe"},
        {},
        "tarn-launcher.old.exe"},
       {"the old launcher cannot be moved and there is no new one to put back",
        {{"tarn-launcher.old.exe", "old"}, {"update_pending", kMarker}},
        {{"tarn-launcher.old.exe", "old"}, {"update_pending", kMarker}},
-       Failure{"restoring", "tarn-launcher.old.exe", std::errc::operation_not_permitted},
+       Failure{"restoring", "tarn-launcher.old.exe"},
        {"could not put the new launcher back"},
        "tarn-launcher.old.exe"},
       // The executables are already swapped; the marker stays for the next start to clean up.
@@ -115,12 +116,14 @@ TEST(RollBackUnconfirmed, RestoresTheOldLauncherOrStopsAtTheFirstFailedStep) {
     TempDir dir;
     test::lay_out(dir.path(), c.before);
     std::unique_ptr<test::Unremovable> lock;
+    std::error_code lock_refusal;
     if (!c.immutable.empty()) {
       lock = test::Unremovable::make(dir / c.immutable);
       if (lock == nullptr || !lock->immutable()) {
         std::cout << "skipped: files cannot be made immutable here\n";
         continue;
       }
+      lock_refusal = lock->refusal();
     }
     logging::Capture capture;
 
@@ -138,7 +141,9 @@ TEST(RollBackUnconfirmed, RestoresTheOldLauncherOrStopsAtTheFirstFailedStep) {
     // Nothing was set aside, so there was nothing to put back.
     for (const auto& r : capture.with_message("could not put the new launcher back")) {
       EXPECT_EQ(r.level, logging::Level::kError);
-      EXPECT_EQ(r.field("error"), std::make_error_code(std::errc::no_such_file_or_directory).message());
+      const std::error_code missing = platform::rename_replacing(dir / "missing", dir / "other");
+      EXPECT_EQ(missing, std::errc::no_such_file_or_directory);
+      EXPECT_EQ(r.field("error"), missing.message());
     }
     ASSERT_EQ(rolled.has_value(), !c.failure);
     if (!c.failure) continue;
@@ -151,7 +156,12 @@ TEST(RollBackUnconfirmed, RestoresTheOldLauncherOrStopsAtTheFirstFailedStep) {
     ASSERT_NE(io, nullptr) << rolled.error().display();
     EXPECT_EQ(io->what, c.failure->what);
     EXPECT_EQ(io->path, dir / c.failure->path);
-    EXPECT_EQ(io->error, c.failure->error) << io->error.message();
+    if (c.failure->error == std::errc{}) {
+      ASSERT_NE(lock_refusal, std::error_code());
+      EXPECT_EQ(io->error, lock_refusal) << io->error.message();
+    } else {
+      EXPECT_EQ(io->error, c.failure->error) << io->error.message();
+    }
   }
 }
 

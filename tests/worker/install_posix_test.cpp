@@ -1,4 +1,5 @@
-// Worker::install faults that only POSIX can provoke: a rename watched as it happens.
+// Worker::install faults that only POSIX can provoke: a rename watched as it happens, and symbolic
+// links (Windows lets only privileged users make them).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include "build_rig.hpp"
 #include "install/unremovable.hpp"
 #include "logging/capture.hpp"
+#include "planted_part.hpp"
 #include "rename_watch.hpp"
 #include "worker/worker.hpp"
 
@@ -49,6 +51,22 @@ TEST(Install, AnOldFolderThatCannotBePutBackIsRecorded) {
   EXPECT_FALSE(records[0].field("error").value_or("").empty());
   EXPECT_EQ(test::read_file(aside / "game.exe"), "old");
   EXPECT_FALSE(fs::exists(rig.paths().builds / "b-1"));
+}
+
+// A link planted where a store file downloads never receives the bytes, and never enters the
+// store or the build folder.
+TEST(Install, ALinkPlantedAtAPartFileIsNeverWrittenThrough) {
+  test::PlantedPart planted;
+  test::BuildRig& rig = planted.rig;
+  fs::create_symlink(planted.elsewhere / "precious", planted.part);
+
+  ASSERT_TRUE(rig.rig.worker.install(planted.manifest, rig.paths(), {}));
+
+  EXPECT_EQ(test::read_file(planted.elsewhere / "precious"), "keep");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(rig.store_file("good"))));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(rig.paths().builds / "b-1" / "game.exe")));
+  EXPECT_EQ(test::read_file(rig.paths().builds / "b-1" / "game.exe"), "good");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(planted.part)));
 }
 
 }  // namespace

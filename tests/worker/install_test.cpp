@@ -13,6 +13,7 @@
 #include "build_rig.hpp"
 #include "install/unremovable.hpp"
 #include "logging/capture.hpp"
+#include "planted_part.hpp"
 #include "support/fake_service.hpp"
 #include "worker/worker.hpp"
 
@@ -249,25 +250,18 @@ TEST(Install, AnOldBuildFolderThatCannotBeMovedAsideStaysAsItWas) {
   EXPECT_EQ(test::read_file(rig.paths().current), "b-1");
 }
 
-// A link planted where a store file downloads never receives the bytes, and never enters the
-// store or the build folder.
-TEST(Install, ALinkPlantedAtAPartFileIsNeverWrittenThrough) {
-  test::BuildRig rig;
-  test::TempDir elsewhere;
-  test::write_file(elsewhere / "precious", "keep");
-  const auto manifest = rig.publish("b-1", {{"game.exe", "good"}});
-  fs::path part = rig.store_file("good");
-  part += ".part";
-  fs::create_directories(part.parent_path());
-  fs::create_symlink(elsewhere / "precious", part);
+// A hard link planted where a store file downloads never receives the bytes, and never enters the
+// store or the build folder. Symbolic links are tried where they can be made (POSIX).
+TEST(Install, AHardLinkPlantedAtAPartFileIsNeverWrittenThrough) {
+  test::PlantedPart planted;
+  fs::create_hard_link(planted.elsewhere / "precious", planted.part);
 
-  ASSERT_TRUE(rig.rig.worker.install(manifest, rig.paths(), {}));
+  ASSERT_TRUE(planted.rig.rig.worker.install(planted.manifest, planted.rig.paths(), {}));
 
-  EXPECT_EQ(test::read_file(elsewhere / "precious"), "keep");
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(rig.store_file("good"))));
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(rig.paths().builds / "b-1" / "game.exe")));
-  EXPECT_EQ(test::read_file(rig.paths().builds / "b-1" / "game.exe"), "good");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(part)));
+  EXPECT_EQ(test::read_file(planted.elsewhere / "precious"), "keep");
+  EXPECT_EQ(fs::hard_link_count(planted.elsewhere / "precious"), 1U);
+  EXPECT_EQ(test::read_file(planted.rig.paths().builds / "b-1" / "game.exe"), "good");
+  EXPECT_FALSE(fs::exists(planted.part));
 }
 
 TEST(Install, EndsWithPruning) {
