@@ -41,8 +41,8 @@ std::string DemoService::publish() {
   const unsigned number = ++builds_;
   const SampleBuild build =
       options_.large_files == 0
-          ? sample_build(number, options_.game_seconds)
-          : large_build(number, options_.large_files, options_.large_file_size, options_.game_seconds);
+          ? sample_build(number, options_.game)
+          : large_build(number, options_.large_files, options_.large_file_size, options_.game);
   serve(build);
   const std::string& build_id = build.manifest.build_id;
   report_(fmt::format("published {} (version {}, {} files)", build_id, build.manifest.version,
