@@ -34,7 +34,8 @@ std::optional<Settings> read_settings(std::string_view bytes) {
   if (space == std::string_view::npos || space == 0) return std::nullopt;
   Settings settings{.version = std::string(line.substr(0, space))};
   const std::string_view seconds = line.substr(space + 1);
-  const auto [end, error] = std::from_chars(seconds.data(), seconds.data() + seconds.size(), settings.seconds);
+  const auto [end, error] =
+      std::from_chars(seconds.data(), seconds.data() + seconds.size(), settings.seconds);
   if (error != std::errc() || end != seconds.data() + seconds.size()) return std::nullopt;
   return settings;
 }

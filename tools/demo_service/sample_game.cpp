@@ -58,7 +58,8 @@ class Builder {
       return;
     }
     build_.manifest.exe = "bin/tarn-game.exe";
-    add(build_.manifest.exe, fmt::format("{}\ntarn-demo-game {} {}\n", *game.program, version(), game.seconds));
+    add(build_.manifest.exe,
+        fmt::format("{}\ntarn-demo-game {} {}\n", *game.program, version(), game.seconds));
   }
 
   [[nodiscard]] const std::string& version() const { return build_.manifest.version; }
