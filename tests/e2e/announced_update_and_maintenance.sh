@@ -9,7 +9,7 @@ e2e_begin
 e2e_start_display
 e2e_start_service
 e2e_start_launcher
-data="$E2E_DIR/data/tarn"
+data=$E2E_DATA
 
 e2e_wait_log "session opened"
 e2e_wait_log "event stream connected"

@@ -9,7 +9,7 @@ e2e_begin
 e2e_start_display
 e2e_start_service --game-seconds 2
 e2e_start_launcher
-data="$E2E_DIR/data/tarn"
+data=$E2E_DATA
 
 e2e_wait_log "session opened"
 e2e_screenshot first-start >/dev/null
@@ -20,7 +20,7 @@ e2e_click_until "job cmd=Update" e2e_click_main_button
 e2e_wait_log "installed build=demo-1"
 [[ $(<"$data/current.txt") == demo-1 ]] || e2e_fail "current.txt does not name demo-1"
 [[ -s "$data/builds/demo-1.manifest.json" ]] || e2e_fail "no stored manifest for demo-1"
-[[ -f "$data/builds/demo-1/bin/tarn-game" ]] || e2e_fail "the game is not in the build folder"
+[[ -f "$data/builds/demo-1/$E2E_GAME_PATH" ]] || e2e_fail "the game is not in the build folder"
 cmp -s "$data/builds/demo-1/data/textures/stone.tex" "$data/builds/demo-1/data/textures/walls/stone-copy.tex" ||
   e2e_fail "the two paths of one digest differ"
 store_files=$(find "$data/files" -type f | wc -l)

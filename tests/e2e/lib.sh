@@ -5,6 +5,10 @@
 # Needs: E2E_DIR (a folder of its own, emptied here), E2E_LAUNCHER, E2E_SERVICE, E2E_CLOSE_WINDOW
 # (tarn-close-window) and E2E_KEY (the demo service's private key, PEM); E2E_PUBLIC_KEY, when
 # set, is checked against it. E2E_WAIT_S bounds every single wait (default 60 seconds).
+# E2E_GAME names a game program for the demo service to serve (--game) in place of its script.
+# With E2E_WINEPREFIX set the launcher is a Windows program run under Wine in that prefix (made on
+# first use and kept; one run at a time), while the demo service and tarn-close-window stay native.
+# E2E_DATA is the launcher's data folder ("tarn" in LOCALAPPDATA) once the display has started.
 
 E2E_WAIT_S=${E2E_WAIT_S:-60}
 E2E_SHOTS=0
@@ -13,6 +17,8 @@ E2E_SERVICE_PID=""
 E2E_LAUNCHER_PID=""
 E2E_WINDOW=""
 E2E_SHOT_FILE=""
+E2E_DATA=""
+E2E_WINESERVER=""
 
 # Where the main button and the Settings menu sit in the 520 x 460 window.
 E2E_MAIN_BUTTON=(260 415)
@@ -29,9 +35,9 @@ e2e_fail() {
     e2e_next_shot failure
     e2e_capture_window "$E2E_SHOT_FILE" || true
   fi
-  echo "e2e: screenshots, logs and the data folder are in $E2E_DIR" >&2
+  echo "e2e: screenshots and logs are in $E2E_DIR, the data folder is ${E2E_DATA:-not known yet}" >&2
   echo "--- launcher log (last 30 lines)" >&2
-  tail -n 30 "$E2E_DIR"/data/tarn/logs/launcher.*.log >&2 2>/dev/null || true
+  tail -n 30 "$E2E_DATA"/logs/launcher.*.log >&2 2>/dev/null || true
   echo "--- launcher output" >&2
   tail -n 30 "$E2E_DIR/launcher.out" >&2 2>/dev/null || true
   echo "--- demo service" >&2
@@ -42,11 +48,17 @@ e2e_fail() {
 # Ends what this run started, by process id; a game the launcher started ends by itself.
 e2e_cleanup() {
   local pid
-  for pid in "$E2E_LAUNCHER_PID" "$E2E_SERVICE_PID" "$E2E_XVFB_PID"; do
+  for pid in "$E2E_LAUNCHER_PID" "$E2E_SERVICE_PID"; do
     [[ -n "$pid" ]] || continue
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+  # Wine's server and its desktop process go before their display does.
+  [[ -n "$E2E_WINESERVER" ]] && { wineserver -k </dev/null >/dev/null 2>&1 || true; }
+  if [[ -n "$E2E_XVFB_PID" ]]; then
+    kill "$E2E_XVFB_PID" 2>/dev/null || true
+    wait "$E2E_XVFB_PID" 2>/dev/null || true
+  fi
 }
 
 e2e_begin() {
@@ -54,6 +66,10 @@ e2e_begin() {
   rm -rf "$E2E_DIR"
   mkdir -p "$E2E_DIR"
   trap e2e_cleanup EXIT
+  # The game's path in a build folder: the demo service's script, or the program it was given.
+  E2E_GAME_PATH=bin/tarn-game
+  [[ -n "${E2E_GAME:-}" ]] && E2E_GAME_PATH=bin/tarn-game.exe
+  return 0
 }
 
 # Polls a command every 0.2 s until it succeeds; fails after `seconds`.
@@ -79,12 +95,42 @@ e2e_start_display() {
   export DISPLAY=":$display"
   export LIBGL_ALWAYS_SOFTWARE=1
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+  if [[ -n "${E2E_WINEPREFIX:-}" ]]; then
+    e2e_start_wine
+  else
+    E2E_DATA="$E2E_DIR/data/tarn"
+  fi
+}
+
+# Wine's server for the prefix, for this run alone, started on this display: wineboot starts
+# Wine's desktop process, which every window program joins, on the display of the program that
+# starts it, and returns once the prefix is ready (a window program started while it is still
+# coming up can fail to make its window). The server must not inherit the caller's pipes: ctest
+# would wait for it to close them. Wine sets LOCALAPPDATA itself, to a folder in the prefix,
+# which is emptied of the launcher's data here.
+e2e_start_wine() {
+  export WINEPREFIX="$E2E_WINEPREFIX" WINEDEBUG=-all LANG=C.UTF-8  # non-ASCII names fail under C
+  unset LC_ALL
+  mkdir -p "$WINEPREFIX"
+  # A server left behind by an earlier run that was killed holds on to that run's display.
+  wineserver -k </dev/null >/dev/null 2>&1 && wineserver -w </dev/null >/dev/null 2>&1
+  E2E_WINESERVER=1
+  wineserver -p </dev/null >/dev/null 2>&1 || e2e_fail "wineserver did not start"
+  wineboot -i </dev/null >"$E2E_DIR/wineboot.log" 2>&1 || e2e_fail "wineboot failed"
+  wine cmd /c echo %LOCALAPPDATA% </dev/null >"$E2E_DIR/localappdata" 2>/dev/null
+  local local_app_data
+  local_app_data=$(tr -d '\r\n' <"$E2E_DIR/localappdata")
+  [[ "$local_app_data" == [A-Za-z]:\\* ]] || e2e_fail "Wine named no LOCALAPPDATA: $local_app_data"
+  local_app_data=$(winepath -u "$local_app_data" </dev/null 2>/dev/null) || e2e_fail "winepath failed"
+  E2E_DATA="${local_app_data%/}/tarn"
+  rm -rf "$E2E_DATA"
 }
 
 # The demo service on a port of its own; E2E_URL is its address.
 e2e_start_service() {
   local args=(--key "$E2E_KEY" --address-file "$E2E_DIR/address")
   [[ -n "${E2E_PUBLIC_KEY:-}" ]] && args+=(--expect-public-key "$E2E_PUBLIC_KEY")
+  [[ -n "${E2E_GAME:-}" ]] && args+=(--game "$E2E_GAME")
   "$E2E_SERVICE" "${args[@]}" "$@" >"$E2E_DIR/service.log" 2>&1 &
   E2E_SERVICE_PID=$!
   e2e_poll 30 test -s "$E2E_DIR/address" || e2e_fail "the demo service did not start"
@@ -102,17 +148,23 @@ e2e_find_window() {
   [[ -n "$E2E_WINDOW" ]]
 }
 
-# The launcher with its data folder in E2E_DIR, pointed at the demo service; waits for its window.
+# The launcher with its data folder in E2E_DIR (under Wine, where Wine puts it), pointed at the
+# demo service; waits for its window.
 e2e_start_launcher() {
-  export LOCALAPPDATA="$E2E_DIR/data"
+  local launcher=("$E2E_LAUNCHER")
+  if [[ -n "${E2E_WINEPREFIX:-}" ]]; then
+    launcher=(wine "$E2E_LAUNCHER")
+  else
+    export LOCALAPPDATA="$E2E_DIR/data"
+  fi
   TARN_LAUNCHER_URL="$E2E_URL" TARN_LOG="info,tarn_launcher::worker=debug" \
-    "$E2E_LAUNCHER" >"$E2E_DIR/launcher.out" 2>&1 &
+    "${launcher[@]}" </dev/null >"$E2E_DIR/launcher.out" 2>&1 &
   E2E_LAUNCHER_PID=$!
   e2e_poll "$E2E_WAIT_S" e2e_find_window || e2e_fail "no window titled \"tarn\""
 }
 
 e2e_log_count() {
-  cat "$E2E_DIR"/data/tarn/logs/launcher.*.log 2>/dev/null | grep -cE -- "$1" || true
+  cat "$E2E_DATA"/logs/launcher.*.log 2>/dev/null | grep -cE -- "$1" || true
 }
 
 e2e_log_count_above() {

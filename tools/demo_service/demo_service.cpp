@@ -39,10 +39,9 @@ DemoService::DemoService(test::SigningKey key, DemoOptions options, Report repor
 std::string DemoService::publish() {
   std::lock_guard lock(mutex_);
   const unsigned number = ++builds_;
-  const SampleBuild build =
-      options_.large_files == 0
-          ? sample_build(number, options_.game_seconds)
-          : large_build(number, options_.large_files, options_.large_file_size, options_.game_seconds);
+  const SampleBuild build = options_.large_files == 0 ? sample_build(number, options_.game)
+                                                      : large_build(number, options_.large_files,
+                                                                    options_.large_file_size, options_.game);
   serve(build);
   const std::string& build_id = build.manifest.build_id;
   report_(fmt::format("published {} (version {}, {} files)", build_id, build.manifest.version,

@@ -28,7 +28,7 @@ struct DemoOptions {
   std::string launcher_version;
   // The bytes served as the launcher download.
   std::string launcher_content;
-  unsigned game_seconds = 3;
+  GameOptions game;
   // Builds of `large_files` files of `large_file_size` bytes in place of the sample game; 0: the
   // sample game.
   std::size_t large_files = 0;

@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kUsage =
     "usage: tarn-demo-service --key PEM [--address-file FILE] [--launcher FILE]\n"
-    "                         [--game-seconds N] [--large FILES SIZE] [--expect-public-key HEX]\n";
+    "                         [--game-seconds N] [--game PROGRAM] [--large FILES SIZE]\n"
+    "                         [--expect-public-key HEX]\n";
 
 volatile std::sig_atomic_t g_stop = 0;
 
@@ -38,6 +39,7 @@ struct Arguments {
   fs::path key;
   std::optional<fs::path> address_file;
   std::optional<fs::path> launcher;
+  std::optional<fs::path> game;
   std::optional<std::string> expected_public_key;
   tarn::demo::DemoOptions options;
 };
@@ -72,7 +74,9 @@ std::optional<Arguments> parse(int argc, char** argv) {
     } else if (name == "--game-seconds") {
       const auto seconds = number<unsigned>(*text);
       if (!seconds) return std::nullopt;
-      arguments.options.game_seconds = *seconds;
+      arguments.options.game.seconds = *seconds;
+    } else if (name == "--game") {
+      arguments.game = fs::path(*text);
     } else if (name == "--large") {
       const auto files = number<std::size_t>(*text);
       const auto size = value().and_then(number<std::size_t>);
@@ -131,6 +135,7 @@ int main(int argc, char** argv) {
     tarn::demo::DemoOptions options = arguments->options;
     options.launcher_content = arguments->launcher ? read_whole(*arguments->launcher)
                                                    : std::string("the demo serves no launcher release\n");
+    if (arguments->game) options.game.program = read_whole(*arguments->game);
 
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);

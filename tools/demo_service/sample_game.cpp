@@ -24,13 +24,13 @@ std::string data(std::size_t size, std::uint64_t seed) {
   return out;
 }
 
-std::string game_script(const std::string& version, unsigned game_seconds) {
+std::string game_script(const std::string& version, unsigned seconds) {
   return fmt::format(
       "#!/bin/sh\n"
       "# The tarn demo game: notes that it ran, then plays for a while.\n"
       "echo \"tarn demo game {} played\" >> played.txt\n"
       "sleep {}\n",
-      version, game_seconds);
+      version, seconds);
 }
 
 class Builder {
@@ -51,6 +51,17 @@ class Builder {
     build_.contents.push_back(std::move(content));
   }
 
+  // The game first, as the manifest's executable.
+  void add_game(const GameOptions& game) {
+    if (!game.program) {
+      add("bin/tarn-game", game_script(version(), game.seconds));
+      return;
+    }
+    build_.manifest.exe = "bin/tarn-game.exe";
+    add(build_.manifest.exe,
+        fmt::format("{}\ntarn-demo-game {} {}\n", *game.program, version(), game.seconds));
+  }
+
   [[nodiscard]] const std::string& version() const { return build_.manifest.version; }
   [[nodiscard]] SampleBuild take() { return std::move(build_); }
 
@@ -60,13 +71,13 @@ class Builder {
 
 }  // namespace
 
-SampleBuild sample_build(unsigned number, unsigned game_seconds) {
+SampleBuild sample_build(unsigned number, const GameOptions& game) {
   Builder builder(number, fmt::format("Version 1.{}.0\n\n"
                                       "- Die Brücke über den Fluss ist repariert; Straßen sind breiter.\n"
                                       "- Crème brûlée at the café in Malmö, naïve façades — fixed.\n"
                                       "- Build {} of the demo: every build changes the read-me.\n",
                                       number, number));
-  builder.add("bin/tarn-game", game_script(builder.version(), game_seconds));
+  builder.add_game(game);
   builder.add("readme.txt", fmt::format("tarn demo game, version {}\n", builder.version()));
   // The same texture twice, in two folders: one store file serves both.
   const std::string stone = data(96 * 1024, 7);
@@ -78,9 +89,9 @@ SampleBuild sample_build(unsigned number, unsigned game_seconds) {
   return builder.take();
 }
 
-SampleBuild large_build(unsigned number, std::size_t count, std::size_t file_size, unsigned game_seconds) {
+SampleBuild large_build(unsigned number, std::size_t count, std::size_t file_size, const GameOptions& game) {
   Builder builder(number, fmt::format("Version 1.{}.0: {} files of {} bytes.", number, count, file_size));
-  builder.add("bin/tarn-game", game_script(builder.version(), game_seconds));
+  builder.add_game(game);
   for (std::size_t i = 0; i < count; ++i) {
     builder.add(fmt::format("data/pack-{:02}/content.bin", i), data(file_size, (number << 16) + i));
   }
