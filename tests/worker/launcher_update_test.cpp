@@ -340,21 +340,35 @@ TEST(LauncherUpdate, TheSwapKeepsOnlyTheLauncherThatWasRunning) {
 // A link planted where the release downloads never receives its bytes: the launcher that is
 // installed is a file of the launcher folder, and what the link led to stays as it was.
 TEST(LauncherUpdate, ALinkPlantedAtThePartFileIsNeverWrittenThrough) {
-  Scene scene;
-  scene.serve_recording_launcher();
-  test::write_file(scene.dir / kExe, "the running launcher");
-  test::TempDir elsewhere;
-  test::write_file(elsewhere / "precious", "keep");
-  fs::create_symlink(elsewhere / "precious", scene.dir / selfupdate::kDownloadPart);
+  const struct {
+    const char* name;
+    void (*plant)(const fs::path& target, const fs::path& link);
+  } cases[] = {
+  // Windows lets only privileged users make symbolic links; a hard link leads outside as well.
+#ifndef _WIN32
+      {"symbolic link", [](const fs::path& target, const fs::path& link) { fs::create_symlink(target, link); }},
+#endif
+      {"hard link", [](const fs::path& target, const fs::path& link) { fs::create_hard_link(target, link); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    scene.serve_recording_launcher();
+    test::write_file(scene.dir / kExe, "the running launcher");
+    test::TempDir elsewhere;
+    test::write_file(elsewhere / "precious", "keep");
+    c.plant(elsewhere / "precious", scene.dir / selfupdate::kDownloadPart);
 
-  scene.rig.worker.handle(Job{Job::SelfUpdate{}});
+    scene.rig.worker.handle(Job{Job::SelfUpdate{}});
 
-  EXPECT_EQ(scene.rig.drain().back(), UiMessage{UiMessage::Close{}});
-  EXPECT_TRUE(scene.installed_launcher_ran());
-  EXPECT_EQ(test::read_file(elsewhere / "precious"), "keep");
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(scene.dir / kExe)));
-  EXPECT_EQ(test::read_file(scene.dir / kExe), scene.program);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(scene.dir / selfupdate::kDownloadPart)));
+    EXPECT_EQ(scene.rig.drain().back(), UiMessage{UiMessage::Close{}});
+    EXPECT_TRUE(scene.installed_launcher_ran());
+    EXPECT_EQ(test::read_file(elsewhere / "precious"), "keep");
+    EXPECT_EQ(fs::hard_link_count(elsewhere / "precious"), 1U);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(scene.dir / kExe)));
+    EXPECT_EQ(test::read_file(scene.dir / kExe), scene.program);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(scene.dir / selfupdate::kDownloadPart)));
+  }
 }
 
 // A swap whose marker cannot be written is undone: no launcher is started without its marker.
