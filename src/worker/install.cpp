@@ -175,12 +175,23 @@ std::expected<void, install::InstallError> Worker::assemble(const BuildManifest&
     fs::create_directories(target->parent_path(), ec);
     if (ec) return std::unexpected(io_error("creating", target->parent_path(), ec));
     const fs::path store_file = where.files / entry.sha256;
+    // A damaged store file is never linked in: on Windows a link to a file that another program
+    // holds open cannot be removed, and this folder could not be removed with it. One that is
+    // missing fails to be copied below.
+    const bool sound = install::verify_file(store_file, entry, verified);
+    if (!sound && fs::is_regular_file(store_file, ec)) {
+      damaged.insert(entry.sha256);
+      continue;
+    }
     fs::create_hard_link(store_file, *target, ec);
+    bool copied = false;
     if (ec) {
       fs::copy_file(store_file, *target, ec);
       if (ec) return std::unexpected(io_error("copying", store_file, ec));
+      copied = true;
     }
-    if (!install::verify_file(*target, entry, verified)) damaged.insert(entry.sha256);
+    // A copy is a file of its own, checked again.
+    if (!sound || (copied && !install::verify_file(*target, entry, {}))) damaged.insert(entry.sha256);
   }
   if (!damaged.empty()) {
     install::remove_folder(staging);

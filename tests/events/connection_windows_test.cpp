@@ -48,20 +48,31 @@ class TrustedRoot {
     if (store_ == nullptr) return;
     added_ = CertAddEncodedCertificateToStore(store_, X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()),
                                               CERT_STORE_ADD_REPLACE_EXISTING, &cert_) != FALSE;
+    // Windows writes the registry at once; Wine only when the store is closed or committed, so
+    // another opening of the store would not see the certificate yet.
+    if (added_ && CertControlStore(store_, 0, CERT_STORE_CTRL_COMMIT, nullptr) == FALSE) {
+      commit_error_ = GetLastError();
+    }
   }
   ~TrustedRoot() {
-    if (added_) CertDeleteCertificateFromStore(cert_);  // also frees the context
+    if (added_) {
+      CertDeleteCertificateFromStore(cert_);  // also frees the context
+      CertControlStore(store_, 0, CERT_STORE_CTRL_COMMIT, nullptr);
+    }
     if (store_ != nullptr) CertCloseStore(store_, 0);
   }
   TrustedRoot(const TrustedRoot&) = delete;
   TrustedRoot& operator=(const TrustedRoot&) = delete;
 
   [[nodiscard]] bool added() const { return added_; }
+  // The error of a failed commit, or 0.
+  [[nodiscard]] DWORD commit_error() const { return commit_error_; }
 
  private:
   HCERTSTORE store_ = nullptr;
   PCCERT_CONTEXT cert_ = nullptr;
   bool added_ = false;
+  DWORD commit_error_ = 0;
 };
 
 TEST(ConnectionOnWindows, TrustsTheSystemRootStore) {
@@ -79,6 +90,7 @@ TEST(ConnectionOnWindows, TrustsTheSystemRootStore) {
   ASSERT_FALSE(der.empty());
   const TrustedRoot root(der);
   ASSERT_TRUE(root.added()) << "could not add the test root: error " << GetLastError();
+  ASSERT_EQ(root.commit_error(), 0U) << "could not commit the test root";
 
   auto trusted = Connection::open(stream_url(service.url(), "t"), stop, ConnectOptions{});
   ASSERT_TRUE(trusted.has_value()) << trusted.error().text;

@@ -65,6 +65,9 @@ TestCertificate make(const std::string& subject_alt_name) {
   // Its own root: a client that trusts this file accepts exactly this server.
   add_extension(x, NID_basic_constraints, "critical,CA:TRUE");
   add_extension(x, NID_subject_key_identifier, "hash");
+  // Names its key: OpenSSL takes a trusted certificate of the same name for the issuer otherwise,
+  // and another test's root (every one is named 127.0.0.1) would fail the check.
+  add_extension(x, NID_authority_key_identifier, "keyid:always");
   add_extension(x, NID_subject_alt_name, subject_alt_name.c_str());
   check(X509_sign(x, key.get(), EVP_sha256()) > 0, "signature");
 

@@ -111,7 +111,11 @@ TEST(Update, InstallsTheLatestBuildAndRefreshesAgain) {
   EXPECT_EQ(rig.file_requests(), 2U);
   EXPECT_EQ(test::read_file(rig.paths().current), "b-1");
   EXPECT_EQ(test::read_file(rig.paths().builds / "b-1" / "data/copy/b.bin"), "shared");
-  EXPECT_EQ(std::filesystem::hard_link_count(rig.paths().builds / "b-1" / "data/a.bin"), 3U);
+  // Both paths are the one store file. (mingw's hard_link_count reads msvcrt's stat, whose link
+  // count is always 1.)
+  const auto store_file = rig.store_file("shared");
+  EXPECT_TRUE(std::filesystem::equivalent(rig.paths().builds / "b-1" / "data/a.bin", store_file));
+  EXPECT_TRUE(std::filesystem::equivalent(rig.paths().builds / "b-1" / "data/copy/b.bin", store_file));
   EXPECT_TRUE(std::filesystem::exists(rig.paths().builds / "b-1.manifest.json"));
   ASSERT_EQ(capture.with_message("installed").size(), 1U);
   EXPECT_EQ(capture.with_message("installed")[0].field("build"), "b-1");
