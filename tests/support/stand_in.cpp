@@ -35,11 +35,14 @@ std::string stand_in_bytes() {
 
 std::optional<StandInRun> wait_for_run(const fs::path& record) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(record)) {
+  std::string text;
+  // On Windows the renaming process holds the record a moment longer, and an open fails meanwhile:
+  // nothing read is not yet a record.
+  while (text.empty()) {
     if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (fs::exists(record)) text = read_file(record);
+    if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  const std::string text = read_file(record);
   const std::string url = field(text, "url");
   return StandInRun{
       .arguments = std::stoi(field(text, "arguments")),
