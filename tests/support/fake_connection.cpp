@@ -167,16 +167,33 @@ asio::awaitable<void> serve(Stream& stream, std::size_t id, const Dispatch& disp
   }
 }
 
+// Lists a connection's socket in the service's live sockets for as long as it is served.
+class Listed {
+ public:
+  Listed(LiveSockets& live, asio::ip::tcp::socket& socket) : live_(live), socket_(&socket) {
+    live_.insert(socket_);
+  }
+  Listed(const Listed&) = delete;
+  Listed& operator=(const Listed&) = delete;
+  ~Listed() { live_.erase(socket_); }
+
+ private:
+  LiveSockets& live_;
+  asio::ip::tcp::socket* socket_;
+};
+
 }  // namespace
 
 asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, asio::ssl::context* tls, std::size_t id,
-                                       Dispatch dispatch, FakeWebSocket* websocket) {
+                                       Dispatch dispatch, LiveSockets& live, FakeWebSocket* websocket) {
   if (tls == nullptr) {
     beast::tcp_stream stream(std::move(socket));
+    const Listed listed(live, socket_of(stream));
     co_await serve(stream, id, dispatch, websocket);
     co_return;
   }
   beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), *tls);
+  const Listed listed(live, socket_of(stream));
   auto [error] = co_await stream.async_handshake(asio::ssl::stream_base::server, kNoThrow);
   if (error) co_return;  // a client that does not trust the certificate gives up here
   co_await serve(stream, id, dispatch, websocket);

@@ -6,8 +6,11 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <chrono>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -103,8 +106,9 @@ class Routes {
   std::optional<std::string> latest_token_;
 };
 
-asio::awaitable<void> accept_loop(tcp::acceptor acceptor, asio::ssl::context* tls,
-                                  std::shared_ptr<Routes> routes, std::shared_ptr<FakeWebSocket> websocket) {
+asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, asio::ssl::context* tls,
+                                  std::shared_ptr<Routes> routes, std::shared_ptr<FakeWebSocket> websocket,
+                                  detail::LiveSockets& live) {
   for (;;) {
     auto [error, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
     if (error) co_return;
@@ -113,7 +117,7 @@ asio::awaitable<void> accept_loop(tcp::acceptor acceptor, asio::ssl::context* tl
                    detail::serve_connection(
                        std::move(socket), tls, id,
                        [routes](ReceivedRequest request) { return routes->dispatch(std::move(request)); },
-                       websocket.get()),
+                       live, websocket.get()),
                    asio::detached);
   }
 }
@@ -127,17 +131,33 @@ std::unique_ptr<asio::ssl::context> tls_context(const TestCertificate& certifica
 
 }  // namespace
 
-// Declared so that the thread stops first and the TLS context and routes outlive every
-// connection that the io_context still holds when it is destroyed.
+// Declared so that the thread stops first and the TLS context, routes and the list of live
+// sockets outlive every connection that the io_context still holds when it is destroyed.
 struct FakeService::Server {
   std::shared_ptr<Routes> routes = std::make_shared<Routes>();
   std::shared_ptr<FakeWebSocket> websocket = std::make_shared<FakeWebSocket>();
   std::unique_ptr<asio::ssl::context> tls;
+  detail::LiveSockets live;
   asio::io_context io{1};
-  std::uint16_t port = 0;
+  tcp::acceptor acceptor{io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)};
+  std::uint16_t port = acceptor.local_endpoint().port();
   std::thread thread;
 
   ~Server() {
+    // The listener and every connection are closed on the service's thread, what they wait for
+    // cancelled: Windows completes an overlapped send to a peer that has gone only once it is
+    // cancelled, and the io_context's end would wait for that send.
+    std::promise<void> closed;
+    asio::post(io, [this, &closed] {
+      boost::system::error_code ignored;
+      acceptor.close(ignored);
+      for (tcp::socket* socket : live) {
+        socket->cancel(ignored);
+        socket->close(ignored);
+      }
+      closed.set_value();
+    });
+    closed.get_future().wait_for(std::chrono::seconds(10));
     io.stop();
     if (thread.joinable()) thread.join();
   }
@@ -154,11 +174,10 @@ FakeService::FakeService(const TestCertificate* certificate) : server_(std::make
     write_file(certificate_file_, certificate->certificate_pem);
     server_->tls = tls_context(*certificate);
   }
-  tcp::acceptor acceptor(server_->io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-  server_->port = acceptor.local_endpoint().port();
-  asio::co_spawn(server_->io,
-                 accept_loop(std::move(acceptor), server_->tls.get(), server_->routes, server_->websocket),
-                 asio::detached);
+  asio::co_spawn(
+      server_->io,
+      accept_loop(server_->acceptor, server_->tls.get(), server_->routes, server_->websocket, server_->live),
+      asio::detached);
   server_->thread = std::thread([io = &server_->io] { io->run(); });
 }
 
