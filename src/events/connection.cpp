@@ -97,9 +97,12 @@ std::expected<std::unique_ptr<ssl::context>, std::string> make_tls_context(const
 // Resolves, connects, (for wss) opens TLS checking the certificate and host name, and sends the
 // upgrade request.
 template <class Ws>
-asio::awaitable<Hop> upgrade(Ws& ws, tcp::resolver& resolver, const WsAddress& to) {
+asio::awaitable<Hop> upgrade(Ws& ws, tcp::resolver& resolver, const WsAddress& to, const bool& cancelled) {
   auto [resolve_error, endpoints] = co_await resolver.async_resolve(to.host, to.port, kNoThrow);
   if (resolve_error) co_return Hop{.failure = failed("resolving the host: " + resolve_error.message())};
+  // A resolution that had finished when the attempt was cancelled still arrives; connecting would
+  // open a new socket that the cancellation never closes.
+  if (cancelled) co_return Hop{.failure = failed("cancelled")};
   auto [connect_error, endpoint] = co_await beast::get_lowest_layer(ws).async_connect(endpoints, kNoThrow);
   if (connect_error) co_return Hop{.failure = failed("connecting: " + connect_error.message())};
 
@@ -203,9 +206,9 @@ struct Connection::State {
           if (!made) co_return failed(std::move(made).error());
           tls = std::move(*made);
         }
-        hop = co_await upgrade(ws.emplace<TlsWs>(io, *tls), resolver, address);
+        hop = co_await upgrade(ws.emplace<TlsWs>(io, *tls), resolver, address, cancelled);
       } else {
-        hop = co_await upgrade(ws.emplace<PlainWs>(io), resolver, address);
+        hop = co_await upgrade(ws.emplace<PlainWs>(io), resolver, address, cancelled);
       }
       if (!hop.location) co_return std::move(hop.failure);
       if (redirects == kMaxRedirects) co_return failed(fmt::format("more than {} redirects", kMaxRedirects));
